@@ -99,11 +99,14 @@ bool RecordingSettingControl::UpdateSchedule(const QString &revision, const QStr
 {
     if (!m_tunnel)
         return false;
+    // Each camera once: a client's list that names one twice would otherwise
+    // stand twice on the time card.
+    const QList<QVariant> held = CameraList().merge(cameras).entries();
     const QString body =
         filled(Template::UpdateTimecard,
                {escaped(revision), escaped(timecardId), escaped(name),
-                ComposeScheRecTimeframeMsg(content), ComposeCamRecGrpListMsg(cameras)});
-    return Send(TunnelCommand::UpdRecTmcard, body, Timeout::forCameras(cameras.size()),
+                ComposeScheRecTimeframeMsg(content), ComposeCamRecGrpListMsg(held)});
+    return Send(TunnelCommand::UpdRecTmcard, body, Timeout::forCameras(held.size()),
                 Identity::Requester, BindResult(std::move(done)));
 }
 

@@ -39,10 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "#5 Old {continuous week} [C_1/1 C_2/1]", "UpdateSchedule", update("5"),
                    "GetRecTmcard(5), UpdRecTmcard(5)", "#5 Lobby {lobby} [C_2/1 C_3/2]", false,
                    "0"},
-        CommandRow{"update keeps the camera list exactly as the client sent it", "#5 Old",
-                   "UpdateSchedule", update("5", Lobby, "C_1/1 C_1/1"),
-                   "GetRecTmcard(5), UpdRecTmcard(5)", "#5 Lobby {lobby} [C_1/1 C_1/1]", false,
-                   "0"},
+        // Kept twice, the camera would go on recording by the time card after
+        // one of its entries is taken off.
+        CommandRow{"update names a camera the client sent twice once", "#5 Old", "UpdateSchedule",
+                   update("5", Lobby, "C_2/1 C_1/1 C_2/2"), "GetRecTmcard(5), UpdRecTmcard(5)",
+                   "#5 Lobby {lobby} [C_2/1 C_1/1]", false, "0"},
         // Read as a number, "abc" would rewrite time card 0.
         CommandRow{"update of an identifier of letters sends nothing", "#5 Old", "UpdateSchedule",
                    update("abc"), "", "", true, "-1"},
