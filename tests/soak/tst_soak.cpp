@@ -12,6 +12,7 @@
 #include "LocalFrameworkTools.h"
 #include "LocalTunnel.h"
 #include "PluginLibrary.h"
+#include "QtPrinters.h"
 #include "RecordingScheduleSettingConstants.h"
 #include "ReplyCollector.h"
 #include "RequestSenderInfo.h"
