@@ -275,7 +275,8 @@ protected:
     // The server's answer to a read of all time cards, and what is wrong in
     // it: a time card that does not parse whole, a camera standing twice on
     // one, a revision lower than one read before. Read and checked on the
-    // server's thread, so reads are checked in the order the server made them.
+    // server's thread between two requests, so each read sees whole writes
+    // and the reads are checked in the order the server made them.
     std::pair<QString, QStringList> read()
     {
         std::pair<QString, QStringList> result;
@@ -342,9 +343,8 @@ protected:
         return commands;
     }
 
-    // Run alone, so that every exchange until the tunnel is idle is this
-    // command's: a write among them is a fault, and so is any change to the
-    // time cards.
+    // Run alone: a write among the exchanges until the tunnel is idle is a
+    // fault, and so is any change to the time cards.
     void refusedChangesNothing(const Command &command)
     {
         const QString before = read().first;
@@ -377,8 +377,11 @@ protected:
 };
 
 // Rounds: every thread runs a few commands, the time cards read after each
-// reply; at the quiet point that ends a round no reply has come twice, and
-// refusable commands run alone, so that what they sent can be told apart.
+// reply. A second reply can come any time after the first, so replies are
+// counted at the quiet point that ends a round, once the tunnel is idle.
+// Refusable commands run there too, alone: while several run, their
+// exchanges cannot be told apart (each goes with the identity of the last
+// request), but alone, everything sent until the tunnel is idle is theirs.
 TEST_F(Soak, RandomCommandsUnderEveryFaultKindGetOneReplyEachAndKeepTheTimeCardsWhole)
 {
     ASSERT_TRUE(read().second.isEmpty());
