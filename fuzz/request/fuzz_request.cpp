@@ -25,7 +25,6 @@
 #include <QJsonDocument>
 #include <QStringList>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
     const Timing timing = script.timing;
 
+    ReplyCollector replies;
     // The steps are taken under the tunnel's lock, one per send, on
     // whichever thread sends.
     auto steps = std::make_shared<std::deque<Step>>(std::move(script.steps));
@@ -155,20 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     });
     tunnel.setResponder([next](const TestTunnel::Sent &) { return (*next)->answer; });
 
-    ReplyCollector replies;
-    {
-        LocalFrameworkTools framework(&tunnel);
-        auto plugin = std::make_unique<PluginRecordingScheduleSettingSrv>();
-        if (!plugin->InitialPluginBase(&framework))
-            fail("initialisation failed", 0);
-        plugin->Request(script.command, script.payload, RequestSenderInfo{},
-                        replies.replyFunction(0));
-        if (timing == Timing::Gone)
-            plugin.reset();
-        tunnel.deliverAll();
-        tunnel.waitIdle();
-    }
-    // A late answer of a deleted plug-in still replies, from the tunnel.
+    LocalFrameworkTools framework(&tunnel);
+    auto plugin = std::make_unique<PluginRecordingScheduleSettingSrv>();
+    if (!plugin->InitialPluginBase(&framework))
+        fail("initialisation failed", 0);
+    plugin->Request(script.command, script.payload, RequestSenderInfo{}, replies.replyFunction(0));
+    // Answers that come after the plug-in was deleted still reply, once.
+    if (timing == Timing::Gone)
+        plugin.reset();
     tunnel.deliverAll();
     tunnel.waitIdle();
     const int count = replies.replyCount(0);

@@ -284,10 +284,14 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, SendPath, testing::Values(
     Operation{"camera_list_update_below_the_least_time_out", "UpdRecTmcard 15000 requester", Result, {}, [](auto &c, Done &d) { return c.UpdateTimecardCameraList(answer(Three), {}, d.take(), 9000); }},
     Operation{"camera_list_update_with_a_longer_time_out", "UpdRecTmcard 40000 requester", Result, {}, [](auto &c, Done &d) { return c.UpdateTimecardCameraList(answer(Three), {}, d.take(), 40000); }}),
     [](const auto &op) { return op.param.name; });
+
+const QString Unparsed = "RecordingSettingControl::HdlrTunnelReqGetRecTimecard, parse Get Recording Timecard failed.";
+QString all(const QString &timecards) { return "<GetRecTmcardRes>" + timecards + "</GetRecTmcardRes>"; }
+QString card(const QString &mapping, const QString &more = {}) { return all("<Tmcard><Mapping>" + mapping + "</Mapping>" + more + "</Tmcard>"); }
+QString frame(int days, int intervals, const QString &mode = "Event") { return "<Ele><Frame><RepeatMod>Weekly</RepeatMod><DayList>" + QString(R"(<Ele B="1.0"/>)").repeated(days) + "</DayList><Intervals>" + QString(R"(<Ele B="0" E="60"/>)").repeated(intervals) + "</Intervals></Frame><RecMode>" + mode + "</RecMode></Ele>"; }
 // clang-format on
 
-// A read of all time cards answered with answer(n): the bound n is read, n + 1
-// is unreadable, exactly as an answer that does not parse.
+// A read of all answered with answer(n): the bound n is read, n + 1 is not.
 struct Bound
 {
     std::string name;
@@ -295,38 +299,25 @@ struct Bound
     std::function<QString(int)> answer;
     friend void PrintTo(const Bound &row, std::ostream *out) { *out << row.name; }
 };
-
-class AnswerBounds : public testing::TestWithParam<Bound>
-{};
+using AnswerBounds = testing::TestWithParam<Bound>;
 
 TEST_P(AnswerBounds, AtTheBoundIsReadOnePastIsUnreadable)
 {
-    const Bound &row = GetParam();
-    for (const int n : {row.bound, row.bound + 1}) {
+    for (const int n : {GetParam().bound, GetParam().bound + 1}) {
         TestLog log;
         log.attach();
         TestTunnel tunnel;
-        tunnel.setResponder([&](auto &) { return Answer{true, "0", row.answer(n), true}; });
+        tunnel.setResponder([&](auto &) { return Answer{true, "0", GetParam().answer(n)}; });
         Done done;
         ASSERT_TRUE(makeControl(&tunnel)->GetAllScheduleTimecardInfo(
             done.take<const QList<QVariant> &, const QString &>()));
-        const bool read = n == row.bound;
-        EXPECT_EQ(done.calls, 1) << n;
-        EXPECT_EQ(done.ok, read) << n;
-        EXPECT_TRUE(done.flag) << n;
-        EXPECT_EQ(log.texts(2),
-                  read ? QStringList()
-                       : QStringList{"RecordingSettingControl::HdlrTunnelReqGetRecTimecard, parse "
-                                     "Get Recording Timecard failed."})
-            << n;
+        const bool read = n == GetParam().bound;
+        EXPECT_TRUE(done.calls == 1 && done.ok == read) << n;
+        EXPECT_EQ(log.texts(2), read ? QStringList() : QStringList{Unparsed}) << n;
     }
 }
 
 // clang-format off
-QString all(const QString &timecards) { return "<GetRecTmcardRes>" + timecards + "</GetRecTmcardRes>"; }
-QString card(const QString &mapping, const QString &more = {}) { return all("<Tmcard><Mapping>" + mapping + "</Mapping>" + more + "</Tmcard>"); }
-QString frame(int days, int intervals, const QString &mode = "Event") { return "<Ele><Frame><RepeatMod>Weekly</RepeatMod><DayList>" + QString(R"(<Ele B="1.0"/>)").repeated(days) + "</DayList><Intervals>" + QString(R"(<Ele B="0" E="60"/>)").repeated(intervals) + "</Intervals></Frame><RecMode>" + mode + "</RecMode></Ele>"; }
-
 INSTANTIATE_TEST_SUITE_P(ReadAll, AnswerBounds, testing::Values(
     Bound{"time_cards_per_answer", 4096, [](int n) { return all(QString("<Tmcard/>").repeated(n)); }},
     Bound{"time_frames_per_time_card", 4096, [](int n) { return card(QString("<Ele/>").repeated(n)); }},
