@@ -1,6 +1,7 @@
 // Any command with any payload through the plug-in's Request, against a
 // tunnel whose answers come from the input too. Checked on every input: the
-// request gets exactly one reply, whatever the tunnel does.
+// request gets exactly one reply, with the code "0" or "-1", whatever the
+// tunnel does.
 //
 // The input, line by line:
 //   the command name
@@ -25,6 +26,7 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -168,5 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int count = replies.replyCount(0);
     if (count != 1)
         fail(count == 0 ? "no reply" : "more than one reply", count);
+    const QString code = replies.waitForFirst(0, std::chrono::milliseconds(0))->code;
+    if (code != "0"_L1 && code != "-1"_L1)
+        fail(qPrintable(u"a reply with code \""_s + code + u'"'), count);
     return 0;
 }
