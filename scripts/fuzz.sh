@@ -16,6 +16,8 @@ targets=(
     "fuzz_all_schedule_rec_info fuzz/translation/corpus fuzz/translation/translation.dict"
     "fuzz_timecard_compose fuzz/control/corpus/compose -"
     "fuzz_camera_list_edit fuzz/control/corpus/camera_list_edit fuzz/control/camera_list_edit.dict"
+    "fuzz_request fuzz/request/corpus fuzz/request/request.dict"
+    "fuzz_session_reader fuzz/session/corpus fuzz/session/session.dict"
 )
 
 names=()

@@ -1,6 +1,7 @@
 #include "RecordingSettingControl.h"
 
 #include "RecordingScheduleSettingConstants.h"
+#include "TimecardBounds.h"
 #include "TimecardReadings.h"
 #include "TimecardTemplate.h"
 #include "TraceLog.h"
@@ -28,15 +29,17 @@ bool acceptedOrLogged(bool ok, const QString &code, const char *handler)
 }
 
 // The tree of an accepted answer; nothing, after the handler's error record,
-// for a refused request or content that does not parse.
+// for a refused request, content that does not parse, or a tree that
+// readable (when given) turns down.
 std::optional<QVariant> answerTree(const XML2Json &converter, bool ok, const QString &code,
                                    const QString &content, const char *handler,
-                                   const char *unreadable)
+                                   const char *unreadable,
+                                   bool (*readable)(const QVariant &) = nullptr)
 {
     if (!acceptedOrLogged(ok, code, handler))
         return std::nullopt;
     QVariant tree = converter.parse(content);
-    if (tree.isValid() && !tree.isNull())
+    if (tree.isValid() && !tree.isNull() && (!readable || readable(tree)))
         return tree;
     TRACE_ERROR("RecordingSettingControl::%s, %s", handler, unreadable);
     return std::nullopt;
@@ -137,9 +140,11 @@ void RecordingSettingControl::HdlrTunnelReqGetRecTimecard(bool ok, const QString
 {
     if (!done)
         return;
+    // Past the bounds the answer is unreadable: every reader of the time
+    // cards would otherwise build work without limit from what it says.
     const std::optional<QVariant> tree =
         answerTree(m_converter, ok, responseCode, content, "HdlrTunnelReqGetRecTimecard",
-                   "parse Get Recording Timecard failed.");
+                   "parse Get Recording Timecard failed.", &TimecardBounds::withinBounds);
     if (!tree)
         return done(false, flag, {}, QString());
     const QVariant timecards =

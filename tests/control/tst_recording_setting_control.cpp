@@ -284,6 +284,50 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, SendPath, testing::Values(
     Operation{"camera_list_update_below_the_least_time_out", "UpdRecTmcard 15000 requester", Result, {}, [](auto &c, Done &d) { return c.UpdateTimecardCameraList(answer(Three), {}, d.take(), 9000); }},
     Operation{"camera_list_update_with_a_longer_time_out", "UpdRecTmcard 40000 requester", Result, {}, [](auto &c, Done &d) { return c.UpdateTimecardCameraList(answer(Three), {}, d.take(), 40000); }}),
     [](const auto &op) { return op.param.name; });
+
+const QString Unparsed = "RecordingSettingControl::HdlrTunnelReqGetRecTimecard, parse Get Recording Timecard failed.";
+QString all(const QString &timecards) { return "<GetRecTmcardRes>" + timecards + "</GetRecTmcardRes>"; }
+QString card(const QString &mapping, const QString &more = {}) { return all("<Tmcard><Mapping>" + mapping + "</Mapping>" + more + "</Tmcard>"); }
+QString frame(int days, int intervals, const QString &mode = "Event") { return "<Ele><Frame><RepeatMod>Weekly</RepeatMod><DayList>" + QString(R"(<Ele B="1.0"/>)").repeated(days) + "</DayList><Intervals>" + QString(R"(<Ele B="0" E="60"/>)").repeated(intervals) + "</Intervals></Frame><RecMode>" + mode + "</RecMode></Ele>"; }
+// clang-format on
+
+// A read of all answered with answer(n): the bound n is read, n + 1 is not.
+struct Bound
+{
+    std::string name;
+    int bound;
+    std::function<QString(int)> answer;
+    friend void PrintTo(const Bound &row, std::ostream *out) { *out << row.name; }
+};
+using AnswerBounds = testing::TestWithParam<Bound>;
+
+TEST_P(AnswerBounds, AtTheBoundIsReadOnePastIsUnreadable)
+{
+    for (const int n : {GetParam().bound, GetParam().bound + 1}) {
+        TestLog log;
+        log.attach();
+        TestTunnel tunnel;
+        tunnel.setResponder([&](auto &) { return Answer{true, "0", GetParam().answer(n)}; });
+        Done done;
+        ASSERT_TRUE(makeControl(&tunnel)->GetAllScheduleTimecardInfo(
+            done.take<const QList<QVariant> &, const QString &>()));
+        const bool read = n == GetParam().bound;
+        EXPECT_TRUE(done.calls == 1 && done.ok == read) << n;
+        EXPECT_EQ(log.texts(2), read ? QStringList() : QStringList{Unparsed}) << n;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(ReadAll, AnswerBounds, testing::Values(
+    Bound{"time_cards_per_answer", 4096, [](int n) { return all(QString("<Tmcard/>").repeated(n)); }},
+    Bound{"time_frames_per_time_card", 4096, [](int n) { return card(QString("<Ele/>").repeated(n)); }},
+    Bound{"day_entries_per_time_frame", 64, [](int n) { return card(frame(n, 1)); }},
+    Bound{"intervals_per_time_frame", 1024, [](int n) { return card(frame(1, n)); }},
+    Bound{"rectangles_per_answer_over_all_time_cards", 65536, [](int n) { return card(frame(64, 1024) + QString("<Ele/>").repeated(n - 65536)); }},
+    Bound{"characters_of_a_recording_mode", 64, [](int n) { return card(frame(7, 1, QString("m").repeated(n))); }},
+    Bound{"cameras_per_time_card", 65536, [](int n) { return card({}, "<CamList>" + QString("<Cam/>").repeated(n) + "</CamList>"); }},
+    Bound{"element_levels_the_root_counted_as_one", 64, [](int n) { return card({}, QString("<X>").repeated(n - 2) + QString("</X>").repeated(n - 2)); }}),
+    [](const auto &row) { return row.param.name; });
 // clang-format on
 
 // The time-out of a send that goes through the cameras of a time card, for
