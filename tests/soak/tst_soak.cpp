@@ -1,12 +1,6 @@
-// The fault soak: random commands, good and bad, from several threads through
-// the plug-in file as a host loads it, the local tunnel with every fault kind
-// on, and the SQLite recording server. Labelled "threads".
-//
-// RECSCHED_SOAK_SEED replays a run (the seed is printed at the start and on
-// failure); RECSCHED_SOAK_COMMANDS and RECSCHED_SOAK_THREADS set its size.
-// Each thread draws from a generator of its own, so a replay makes the same
-// draws; which time cards they aim at, how the threads interleave and which
-// exchange a fault hits follow timing.
+// The fault soak (tests/README.md). RECSCHED_SOAK_SEED replays a run's draws
+// (each thread has a generator of its own); which time cards they aim at, how
+// the threads interleave and which exchange a fault hits follow timing.
 
 #include "IPluginObjectBase.h"
 #include "LocalFrameworkTools.h"
@@ -48,14 +42,11 @@ constexpr int RefusableCommandsPerRound = 2;
 // reply that takes this long is lost.
 constexpr std::chrono::seconds ReplyBound{30};
 
-// A command and the payload keys it reads. `bad` names the key whose value
-// the plug-in must refuse before it sends any write: an unreadable document,
-// an identifier that is no number, a name left out.
+// A command and the payload keys it reads; `bad` names the key whose value
+// the plug-in must refuse before it sends any write.
 struct Shape
 {
-    const char *command;
-    const char *keys;
-    const char *bad = "";
+    const char *command, *keys, *bad = "";
 };
 
 const Shape Shapes[] = {
@@ -92,8 +83,8 @@ struct Command
     QVariant payload;
     std::string text() const
     {
-        const QJsonArray shown{QJsonValue::fromVariant(payload)};
-        return (name + u' ' + QJsonDocument(shown).toJson(QJsonDocument::Compact)).toStdString();
+        return (name + u' ' + QJsonDocument(QJsonArray{QJsonValue::fromVariant(payload)}).toJson())
+            .toStdString();
     }
 };
 
@@ -226,6 +217,30 @@ quint64 environment(const char *name, quint64 fallback)
     return ok ? value : fallback;
 }
 
+QStringList check(const QVariantMap &card, std::map<QString, qint64> &revisions)
+{
+    QStringList problems;
+    const QString id = card[u"TmcardID"_s].toString();
+    bool counted = false, revised = false;
+    id.toUInt(&counted);
+    const qint64 revision = card[u"Revision"_s].toString().toLongLong(&revised);
+    if (!counted || !revised || !card.contains(u"Name"_s) || !card.contains(u"Mapping"_s))
+        problems << u"time card not whole: "_s + QJsonDocument::fromVariant(card).toJson();
+    QSet<QString> cameras;
+    for (const QVariant &camera : asList(card[u"CamList"_s].toMap()[u"Cam"_s])) {
+        const QString name = camera.toMap()[u"Name"_s].toString();
+        if (cameras.contains(name))
+            problems << u"camera %1 stands twice on time card %2"_s.arg(name, id);
+        cameras.insert(name);
+    }
+    qint64 &highest = revisions[id];
+    if (revision < highest)
+        problems << u"time card %1 went back from revision %2 to %3"_s.arg(id).arg(highest).arg(
+            revision);
+    highest = std::max(highest, revision);
+    return problems;
+}
+
 class Soak : public ::testing::Test
 {
 protected:
@@ -286,31 +301,10 @@ protected:
             if (!tree.isValid())
                 result.second << u"the read of all time cards does not parse"_s;
             QStringList ids;
-            for (const QVariant &entry :
+            for (const QVariant &card :
                  asList(tree.toMap()[u"GetRecTmcardRes"_s].toMap()[u"Tmcard"_s])) {
-                const QVariantMap card = entry.toMap();
-                const QString id = card[u"TmcardID"_s].toString();
-                bool counted = false, revised = false;
-                id.toUInt(&counted);
-                const qint64 revision = card[u"Revision"_s].toString().toLongLong(&revised);
-                if (!counted || !revised || !card.contains(u"Name"_s) ||
-                    !card.contains(u"Mapping"_s))
-                    result.second << u"time card not whole: "_s +
-                                         QJsonDocument::fromVariant(card).toJson();
-                QSet<QString> cameras;
-                for (const QVariant &camera : asList(card[u"CamList"_s].toMap()[u"Cam"_s])) {
-                    const QString name = camera.toMap()[u"Name"_s].toString();
-                    if (cameras.contains(name))
-                        result.second << u"camera %1 stands twice on time card %2"_s.arg(name, id);
-                    cameras.insert(name);
-                }
-                qint64 &highest = m_revisions[id];
-                if (revision < highest)
-                    result.second << u"time card %1 went back from revision %2 to %3"_s.arg(id)
-                                         .arg(highest)
-                                         .arg(revision);
-                highest = std::max(highest, revision);
-                ids << id;
+                result.second << check(card.toMap(), m_revisions);
+                ids << card.toMap()[u"TmcardID"_s].toString();
             }
             const std::lock_guard<std::mutex> lock(m_idsMutex);
             m_ids = ids;
