@@ -28,18 +28,44 @@ constexpr std::size_t kKeepAliveRequests = 1000;
 const char *const kXml = "application/xml; charset=utf-8";
 const char *const kJson = "application/json";
 
-void answerExchange(const httplib::Request &request, httplib::Response &response,
-                    AnswerLayout layout)
+// The request's body, or none when it was refused (the status set): the
+// library bounds a body of a given length itself, a chunked one is counted
+// here, and what comes past the limit is read and dropped, so that the
+// connection stays in step and memory stays bounded.
+std::optional<std::string> readBody(const httplib::ContentReader &reader,
+                                    httplib::Response &response, std::size_t maxBody)
 {
+    std::string body;
+    bool tooLarge = false;
+    const bool read = reader([&](const char *data, std::size_t length) {
+        tooLarge = tooLarge || length > maxBody - body.size();
+        if (!tooLarge)
+            body.append(data, length);
+        return true;
+    });
+    if (read && !tooLarge)
+        return body;
+    if (tooLarge)
+        response.status = 413;
+    else if (response.status < 400)
+        response.status = 400;
+    return std::nullopt;
+}
+
+void answerExchange(const httplib::Request &request, const httplib::ContentReader &reader,
+                    httplib::Response &response, const ServerOptions &options)
+{
+    const std::optional<std::string> bytes = readBody(reader, response, options.maxBody);
+    if (!bytes)
+        return;
     const QString command = QString::fromStdString(request.matches[1].str());
     // A body that is not UTF-8 is not well-formed XML: refused as the server
     // refuses any such message, never read with replacement characters.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    const QString body = decoder(QByteArrayView(request.body.data(), request.body.size()));
+    const QString body = decoder(QByteArrayView(bytes->data(), bytes->size()));
     const ServerAnswer answer =
         decoder.hasError()
-            ? refusalAnswer({ServerCode::MalformedXml, QStringLiteral("the body is not UTF-8")},
-                            layout)
+            ? refusalAnswer({ServerCode::MalformedXml, u"the body is not UTF-8"_s}, options.layout)
             : ExchangeWorkers::current().handle(command, body);
     response.status = 200;
     response.set_header("X-Response-Code", answer.code.toStdString());
@@ -86,8 +112,9 @@ HttpFront::HttpFront(const ServerOptions &options)
 
     const std::string exchange = R"(/exchange/([^/]+))";
     const std::string health = "/health";
-    http.Post(exchange, [layout](const httplib::Request &request, httplib::Response &response) {
-        answerExchange(request, response, layout);
+    http.Post(exchange, [options](const httplib::Request &request, httplib::Response &response,
+                                  const httplib::ContentReader &reader) {
+        answerExchange(request, reader, response, options);
     });
     http.Get(health,
              [](const httplib::Request &, httplib::Response &response) { answerHealth(response); });
