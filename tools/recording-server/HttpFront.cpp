@@ -129,7 +129,7 @@ HttpFront::HttpFront(const ServerOptions &options)
     http.Post(health, onlyGet).Put(health, onlyGet).Patch(health, onlyGet);
     http.Delete(health, onlyGet).Options(health, onlyGet);
     http.set_exception_handler([](const httplib::Request &, httplib::Response &response,
-                                  std::exception_ptr) { response.status = 500; });
+                                  const std::exception_ptr &) { response.status = 500; });
 }
 
 HttpFront::~HttpFront() = default;

@@ -29,7 +29,7 @@ StopSignals::~StopSignals()
         return;
     m_closing = true;
     // Aimed at the waiting thread, where it is blocked: sigwait takes it.
-    pthread_kill(m_waiter.native_handle(), SIGTERM);
+    pthread_kill(m_waiter.native_handle(), SIGINT);
     m_waiter.join();
 }
 
