@@ -349,14 +349,15 @@ TEST(Clients, EightAtOnceAreEachAnsweredAndOfTheirUpdatesAtOneRevisionOneWins)
     }
     for (std::thread &client : clients)
         client.join();
-    std::map<std::string, int> updates;
+    // "status code" of each answer: the first exchange of each client, then the rest.
+    std::map<std::string, int> updates, others;
     for (const std::vector<Answer> &answered : answers) {
-        ASSERT_EQ(answered.size(), kExchanges + 1u);
-        ++updates[answered.front().code];
+        ++updates[std::to_string(answered.front().status) + " " + answered.front().code];
         for (std::size_t i = 1; i < answered.size(); ++i)
-            EXPECT_EQ(answered[i].status * 10 + answered[i].code.size(), 2001) << answered[i].body;
+            ++others[std::to_string(answered[i].status) + " " + answered[i].code];
     }
-    EXPECT_EQ(updates, (std::map<std::string, int>{{"0", 1}, {"7", kClients - 1}}));
+    EXPECT_EQ(others, (std::map<std::string, int>{{"200 0", kClients * kExchanges}}));
+    EXPECT_EQ(updates, (std::map<std::string, int>{{"200 0", 1}, {"200 7", kClients - 1}}));
     EXPECT_EQ(health(server.port()), R"({"status":"ok","timecards":81})");
 }
 
