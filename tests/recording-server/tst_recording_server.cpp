@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 #include <netinet/in.h>
@@ -118,7 +119,7 @@ struct StartRow
 {
     std::string name;
     QStringList options;
-    QString error; // the start of standard error; DIR stands for the test's folder
+    QString error; // the start of standard error
 };
 
 class Start : public testing::TestWithParam<StartRow>
@@ -133,14 +134,23 @@ TEST_P(Start, EndsWithStatus2AndSaysWhy)
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) > 0);
     }
+    // $DIR: the test's folder; $PORT: the port of another server, running meanwhile.
+    std::optional<RecordingServerProcess> other;
+    if (GetParam().options.join(' ').contains("$PORT"))
+        other.emplace(kProgram, dir.filePath("other.db"));
+    const auto place = [&](QString text) {
+        return text.replace("$DIR", dir.path())
+            .replace("$PORT", QString::number(other ? other->port() : 0));
+    };
+    QStringList options{"--db", dir.filePath("server.db")};
+    for (const QString &option : GetParam().options)
+        options << place(option);
     QProcess process;
-    process.start(kProgram,
-                  QStringList{"--db", dir.filePath("server.db")} +
-                      QStringList(GetParam().options).replaceInStrings("DIR", dir.path()));
+    process.start(kProgram, options);
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitCode(), 2);
     EXPECT_EQ(process.readAllStandardOutput(), "");
-    const QString expected = QString(GetParam().error).replace("DIR", dir.path());
+    const QString expected = place(GetParam().error);
     const QString error = QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(error.left(expected.size()), expected) << error.toStdString();
 }
@@ -157,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--listen", "127.0.0.1:65536"},
                  "recording-server: --listen takes HOST:PORT with a port from 0 to 65535, not "
                  "\"127.0.0.1:65536\"\n"},
+        StartRow{"port another server listens on",
+                 {"--listen", "127.0.0.1:$PORT"},
+                 "recording-server: cannot listen on 127.0.0.1:$PORT\n"},
         StartRow{"unknown answer layout",
                  {"--answer-layout", "pretty"},
                  "recording-server: --answer-layout takes compact, indented or crlf, not "
@@ -168,11 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"serve"},
                  "recording-server: unexpected argument \"serve\"; see --help\n"},
         StartRow{"database that is not one",
-                 {"--db", "DIR/text.db"},
-                 "recording-server: DIR/text.db: not a database: "},
+                 {"--db", "$DIR/text.db"},
+                 "recording-server: $DIR/text.db: not a database: "},
         StartRow{"seed file that is refused",
-                 {"--seed", "DIR/seed.xml"},
-                 "recording-server: DIR/seed.xml: code 4: "}),
+                 {"--seed", "$DIR/seed.xml"},
+                 "recording-server: $DIR/seed.xml: code 4: "}),
     rowName<StartRow>);
 
 TEST(Exchanges, AnswerAsTheServerInProcessWithTheSameSeedAndLayout)

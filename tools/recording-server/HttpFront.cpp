@@ -109,6 +109,13 @@ HttpFront::HttpFront(const ServerOptions &options)
     http.set_keep_alive_timeout(kKeepAliveSeconds);
     http.set_keep_alive_max_count(kKeepAliveRequests);
     http.set_tcp_nodelay(true);
+    // The library's default adds SO_REUSEPORT, with which a second server on
+    // the same port would silently share its connections; a restart on a
+    // port left in TIME_WAIT still binds.
+    http.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     const std::string exchange = R"(/exchange/([^/]+))";
     const std::string health = "/health";
