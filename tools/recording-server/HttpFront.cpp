@@ -61,7 +61,10 @@ void answerExchange(const httplib::Request &request, const httplib::ContentReade
     const QString command = QString::fromStdString(request.matches[1].str());
     // A body that is not UTF-8 is not well-formed XML: refused as the server
     // refuses any such message, never read with replacement characters.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off at the end is an error, not held back
+    // for input that never comes.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                     QStringConverter::Flag::Stateless);
     const QString body = decoder(QByteArrayView(bytes->data(), bytes->size()));
     const ServerAnswer answer =
         decoder.hasError()

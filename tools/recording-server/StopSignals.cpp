@@ -25,6 +25,11 @@ StopSignals::StopSignals()
 
 StopSignals::~StopSignals()
 {
+    finish();
+}
+
+void StopSignals::finish()
+{
     if (!m_waiter.joinable())
         return;
     m_closing = true;

@@ -66,6 +66,8 @@ int run(int argc, char *argv[])
 
     stopSignals.start([&front] { front.stop(); });
     front.serve();
+    // The waiting thread may still be inside front.stop().
+    stopSignals.finish();
     return 0;
 }
 
