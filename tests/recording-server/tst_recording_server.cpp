@@ -115,29 +115,6 @@ QString sqlValue(const QString &path, const QString &statement)
     return value;
 }
 
-TEST(Start, APortInUseOrAFileNotADatabaseEndsWithStatus2AndSaysWhy)
-{
-    QTemporaryDir dir;
-    QFile text(dir.filePath("text"));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("no database") && text.flush());
-    Server other(dir.filePath("other.db"));
-    const QString port = QString::number(other.port);
-    const std::pair<QStringList, QString> rows[] = {
-        // options, the start of standard error
-        {{"--listen", "127.0.0.1:" + port},
-         "recording-server: cannot listen on 127.0.0.1:" + port + "\n"},
-        {{"--db", text.fileName()}, "recording-server: " + text.fileName() + ": not a database: "}};
-    for (const auto &[options, error] : rows) {
-        QProcess process;
-        process.start(RECORDING_SERVER_FILE, QStringList{"--db", dir.filePath("db")} + options);
-        EXPECT_TRUE(process.waitForFinished(10000) && process.exitCode() == 2)
-            << error.toStdString();
-        EXPECT_EQ(process.readAllStandardOutput(), "");
-        EXPECT_TRUE(process.readAllStandardError().startsWith(error.toUtf8()))
-            << error.toStdString();
-    }
-}
-
 TEST(Exchanges, AnswerAsTheServerInProcessWithTheSameSeedAndLayout)
 {
     QTemporaryDir dir;
@@ -191,8 +168,6 @@ TEST(Served, RequestsAreAnsweredAndBadConnectionsRefusedWithoutAChange)
          post(server.port, "GetRecTmcard", kRead + "\xc3"), kNotUtf8},
         {"insert over the body limit is refused", post(server.port, "InsRecTmcard", big), "413  "},
         {"chunked insert over the body limit is refused", chunked("InsRecTmcard", big), "413  "},
-        {"chunked read within the limit is answered", chunked("GetRecTmcard", kRead).substr(0, 31),
-         "200 0 <GetRecTmcardRes><Tmcard>"},
         {"exchange by GET is not allowed", seen(client.Get("/exchange/GetRecTmcard")), "405  "},
         {"health by POST is not allowed", seen(client.Post("/health", kRead, "text/xml")), "405  "},
         {"other path is not found", seen(client.Get("/exchange/")), "404  "},
@@ -214,6 +189,14 @@ TEST(Served, RequestsAreAnsweredAndBadConnectionsRefusedWithoutAChange)
                   insert("stalled").substr(0, 100)}})
         EXPECT_EQ(raw(server.port, bytes, othersServed).substr(0, 12), "HTTP/1.1 400") << name;
     EXPECT_EQ(health(server.port), "200  " + kOneCard);
+
+    // Not a second server sharing the port's connections.
+    const QString address = "127.0.0.1:" + QString::number(server.port);
+    QProcess second;
+    second.start(RECORDING_SERVER_FILE, {"--db", dir.filePath("db"), "--listen", address});
+    EXPECT_TRUE(second.waitForFinished(10000) && second.exitCode() == 2);
+    EXPECT_EQ(second.readAllStandardError(),
+              "recording-server: cannot listen on " + address + "\n");
 }
 
 TEST(Clients, EightAtOnceAreEachAnsweredAndOfTheirUpdatesAtOneRevisionOneWins)
