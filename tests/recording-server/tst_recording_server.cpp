@@ -228,31 +228,9 @@ TEST(Clients, EightAtOnceAreEachAnsweredAndOfTheirUpdatesAtOneRevisionOneWins)
     EXPECT_EQ(health(server.port), R"(200  {"status":"ok","timecards":81})");
 }
 
-TEST(Lifecycle, SigtermStopsAcceptingFinishesTheExchangeInFlightAndExitsZero)
-{
-    QTemporaryDir dir;
-    Server server(dir.filePath("db"));
-    const std::string body = insert("late"),
-                      head = "POST /exchange/InsRecTmcard HTTP/1.1\r\nContent-Length: ";
-    const std::string reply = raw(
-        server.port, head + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 50),
-        [&] {
-            std::this_thread::sleep_for(300ms);
-            server.signal(SIGTERM);
-            for (int i = 0; i < 250 && health(server.port) != "no answer"; ++i)
-                std::this_thread::sleep_for(20ms);
-            EXPECT_EQ(health(server.port), "no answer");
-        },
-        body.substr(50));
-    EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK") << reply;
-    EXPECT_NE(reply.find("X-Response-Code: 0\r\n"), std::string::npos) << reply;
-    EXPECT_TRUE(server.process.waitForFinished(10000) &&
-                server.process.exitStatus() == QProcess::NormalExit);
-    EXPECT_EQ(server.process.exitCode(), 0);
-    EXPECT_EQ(sqlValue(dir.filePath("db"), "SELECT name FROM tmcard WHERE id = 2"), "late");
-}
-
-TEST(Lifecycle, KilledAmidWritesLeavesWholeTimeCardsAndServesOnWhenRestarted)
+// Killed amid writes, then restarted on the file: whole time cards, none
+// that was answered lost; then SIGTERM while an exchange is half sent.
+TEST(Lifecycle, KilledAmidWritesRestartsOnWholeTimeCardsAndSigtermFinishesTheExchangeInFlight)
 {
     QTemporaryDir dir;
     const QString db = dir.filePath("db");
@@ -277,10 +255,27 @@ TEST(Lifecycle, KilledAmidWritesLeavesWholeTimeCardsAndServesOnWhenRestarted)
               "0");
     const int held = sqlValue(db, "SELECT count(*) FROM tmcard").toInt();
     EXPECT_GE(held, carriedOut + 1);
-    Server again(db);
-    EXPECT_EQ(post(again.port, "InsRecTmcard", insert("after")).substr(0, 5), "200 0");
-    EXPECT_EQ(health(again.port),
-              "200  {\"status\":\"ok\",\"timecards\":" + std::to_string(held + 1) + "}");
+
+    Server server(db);
+    const std::string body = insert("late"), head = "POST /exchange/InsRecTmcard HTTP/1.1\r\n";
+    const std::string reply = raw(
+        server.port,
+        head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 50),
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            server.signal(SIGTERM);
+            for (int i = 0; i < 250 && health(server.port) != "no answer"; ++i)
+                std::this_thread::sleep_for(20ms);
+            EXPECT_EQ(health(server.port), "no answer"); // no longer accepting
+        },
+        body.substr(50));
+    EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK") << reply;
+    EXPECT_NE(reply.find("X-Response-Code: 0\r\n"), std::string::npos) << reply;
+    EXPECT_TRUE(server.process.waitForFinished(10000) &&
+                server.process.exitStatus() == QProcess::NormalExit);
+    EXPECT_EQ(server.process.exitCode(), 0);
+    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard WHERE name = 'late'"), "1");
+    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard").toInt(), held + 1);
 }
 
 } // namespace
