@@ -13,7 +13,7 @@ const char *const Description = R"(Serves the simulated recording server over HT
   POST /exchange/<Command>  the XML message as the body; answers 200 with the
                             server's response code in X-Response-Code and the
                             answer XML as the body
-  GET /health               {"status": "ok", "timecards": N}
+  GET /health               {"status":"ok","timecards":N}
 
 The first line on standard output is the base URL it listens on.
 SIGTERM or SIGINT: stops accepting, finishes the exchanges in flight, exits 0.
