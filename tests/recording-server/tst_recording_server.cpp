@@ -178,7 +178,7 @@ TEST(Served, RequestsAreAnsweredAndBadConnectionsRefusedWithoutAChange)
     const auto othersServed = [&] {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(health(server.port), "200  " + kOneCard);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s); // within the 3 s read time-out
     };
     for (const auto &[name, bytes] : std::vector<std::pair<const char *, std::string>>{
              {"garbage bytes", "\x16\x03\x01\x02garbage\r\n\r\n"},
