@@ -1,0 +1,281 @@
+// recording-server as a process on loopback through a plain HTTP client:
+// statuses, codes and answer bytes as a client sees them, the file after.
+
+#include "RecordingServer.h"
+
+#include <httplib.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kRead = "<GetRecTmcard><TmcardAll>true</TmcardAll></GetRecTmcard>";
+const std::string kOneCard = R"({"status":"ok","timecards":1})";
+const std::string kNotUtf8 =
+    "200 1 <Error><Code>1</Code><Reason>the body is not UTF-8</Reason></Error>";
+
+// recording-server on a free port; the test fails unless its first line is its URL.
+struct Server
+{
+    explicit Server(const QString &db, const QStringList &more = {})
+    {
+        process.start(RECORDING_SERVER_FILE,
+                      QStringList{"--db", db, "--listen", "127.0.0.1:0"} + more);
+        process.waitForReadyRead(10000);
+        const QByteArray url = process.readLine();
+        EXPECT_TRUE(url.startsWith("http://127.0.0.1:") && url.endsWith("/\n"))
+            << url.toStdString();
+        port = url.mid(17).chopped(2).toInt();
+    }
+    ~Server() { signal(SIGKILL), process.waitForFinished(); }
+    // Never process group 0, the test's own, once the server has ended.
+    void signal(int signal) { process.processId() && ::kill(pid_t(process.processId()), signal); }
+    QProcess process;
+    int port = 0;
+};
+
+// Three cameras: a write cut short would leave fewer.
+std::string insert(const std::string &name)
+{
+    const std::string cam = "<Cam><Name>c</Name><RecGrpID>0</RecGrpID></Cam>";
+    return "<InsRecTmcard><Tmcard><Name>" + name + "</Name><Mapping></Mapping><CamList>" + cam +
+           cam + cam + "</CamList></Tmcard></InsRecTmcard>";
+}
+
+std::string update(int revision, int id, const std::string &name)
+{
+    return "<UpdRecTmcard><Tmcard><Revision>" + std::to_string(revision) + "</Revision><TmcardID>" +
+           std::to_string(id) + "</TmcardID><Name>" + name +
+           "</Name><Mapping/></Tmcard></UpdRecTmcard>";
+}
+
+// "status code body" as the client saw it.
+std::string seen(const httplib::Result &r)
+{
+    return r ? std::to_string(r->status) + " " + r->get_header_value("X-Response-Code") + " " +
+                   r->body
+             : "no answer";
+}
+std::string post(int port, const std::string &command, const std::string &body)
+{
+    return seen(httplib::Client("127.0.0.1", port).Post("/exchange/" + command, body, "text/xml"));
+}
+std::string health(int port)
+{
+    return seen(httplib::Client("127.0.0.1", port).Get("/health"));
+}
+
+// Bytes no client would send: the first part, `between`, the rest; what came
+// back until the server closed the connection, at most 6 s.
+std::string raw(int port, const std::string &first, const std::function<void()> &between,
+                const std::string &rest = {})
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{AF_INET, htons(static_cast<quint16>(port)), {htonl(INADDR_LOOPBACK)}, {}};
+    EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    ::send(s, first.data(), first.size(), MSG_NOSIGNAL);
+    between();
+    ::send(s, rest.data(), rest.size(), MSG_NOSIGNAL);
+    std::string reply;
+    char buffer[4096];
+    ssize_t got = 1;
+    for (pollfd in{s, POLLIN, 0}; got > 0 && ::poll(&in, 1, 6000) > 0;)
+        reply.append(buffer, std::max<ssize_t>(got = ::recv(s, buffer, sizeof buffer, 0), 0));
+    ::close(s);
+    return got > 0 ? "still open: " + reply : reply;
+}
+
+QString sqlValue(const QString &path, const QString &statement)
+{
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", path);
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(statement) && query.next())
+            value = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(path);
+    return value;
+}
+
+TEST(Exchanges, AnswerAsTheServerInProcessWithTheSameSeedAndLayout)
+{
+    QTemporaryDir dir;
+    const QByteArray seed =
+        "<GetRecTmcardRes><Tmcard><Revision>3</Revision><TmcardID>5</TmcardID>"
+        "<Name>Lobby &amp; hall</Name><Mapping><Ele/></Mapping></Tmcard></GetRecTmcardRes>";
+    QFile file(dir.filePath("seed.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(seed) && file.flush());
+    Server server(dir.filePath("http.db"),
+                  {"--seed", file.fileName(), "--answer-layout", "indented"});
+    RecordingServer local(dir.filePath("local.db"), AnswerLayout::Indented);
+    ASSERT_FALSE(local.open().refused() || local.seed(QString::fromUtf8(seed)).refused());
+    // The stored revision, then the same again: refused as stale.
+    const std::string steps[][2] = {{"GetRecTmcard", kRead},
+                                    {"InsRecTmcard", insert("a &lt; b")},
+                                    {"UpdRecTmcard", update(3, 5, "Hall")},
+                                    {"UpdRecTmcard", update(3, 5, "Hall")},
+                                    {"GetRecTmcard", "<GetRecTmcard>"},
+                                    {"GetAll", kRead},
+                                    {"GetRecTmcard", kRead}};
+    for (const auto &[command, body] : steps) {
+        const ServerAnswer a =
+            local.handle(QString::fromStdString(command), QString::fromStdString(body));
+        EXPECT_EQ(post(server.port, command, body),
+                  "200 " + (a.code + " " + a.content).toStdString());
+    }
+}
+
+// One server with a body limit of 1 KiB; no row changes its time cards, and
+// a bad connection holds one worker, not the server.
+TEST(Served, RequestsAreAnsweredAndBadConnectionsRefusedWithoutAChange)
+{
+    QTemporaryDir dir;
+    Server server(dir.filePath("db"), {"--max-body", "1024"});
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string big = insert(std::string(1000, 'n'));
+    const auto chunked = [&](const std::string &command, const std::string &body) {
+        return seen(client.Post(
+            "/exchange/" + command,
+            [&](std::size_t, httplib::DataSink &sink) {
+                return sink.write(body.data(), body.size()) && (sink.done(), true);
+            },
+            "text/xml"));
+    };
+    const std::string requests[][3] = {
+        // name, what the client saw, what it should see
+        {"health counts the time cards", health(server.port), "200  " + kOneCard},
+        {"body that is not UTF-8 is refused with code 1",
+         post(server.port, "GetRecTmcard", "\xff" + kRead), kNotUtf8},
+        {"body ending inside a UTF-8 sequence is refused with code 1",
+         post(server.port, "GetRecTmcard", kRead + "\xc3"), kNotUtf8},
+        {"insert over the body limit is refused", post(server.port, "InsRecTmcard", big), "413  "},
+        {"chunked insert over the body limit is refused", chunked("InsRecTmcard", big), "413  "},
+        {"exchange by GET is not allowed", seen(client.Get("/exchange/GetRecTmcard")), "405  "},
+        {"health by POST is not allowed", seen(client.Post("/health", kRead, "text/xml")), "405  "},
+        {"other path is not found", seen(client.Get("/exchange/")), "404  "},
+    };
+    for (const auto &[name, got, expected] : requests)
+        EXPECT_EQ(got, expected) << name;
+
+    const auto othersServed = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(health(server.port), "200  " + kOneCard);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s); // within the 3 s read time-out
+    };
+    for (const auto &[name, bytes] : std::vector<std::pair<const char *, std::string>>{
+             {"garbage bytes", "\x16\x03\x01\x02garbage\r\n\r\n"},
+             {"header line of 100 KiB",
+              "GET /health HTTP/1.1\r\nX-Long: " + std::string(100 << 10, 'a') + "\r\n\r\n"},
+             {"request stalling half way",
+              "POST /exchange/InsRecTmcard HTTP/1.1\r\nContent-Length: 400\r\n\r\n" +
+                  insert("stalled").substr(0, 100)}})
+        EXPECT_EQ(raw(server.port, bytes, othersServed).substr(0, 12), "HTTP/1.1 400") << name;
+    EXPECT_EQ(health(server.port), "200  " + kOneCard);
+
+    // Not a second server sharing the port's connections.
+    const QString address = "127.0.0.1:" + QString::number(server.port);
+    QProcess second;
+    second.start(RECORDING_SERVER_FILE, {"--db", dir.filePath("db"), "--listen", address});
+    EXPECT_TRUE(second.waitForFinished(10000) && second.exitCode() == 2);
+    EXPECT_EQ(second.readAllStandardError(),
+              "recording-server: cannot listen on " + address + "\n");
+}
+
+TEST(Clients, EightAtOnceAreEachAnsweredAndOfTheirUpdatesAtOneRevisionOneWins)
+{
+    QTemporaryDir dir;
+    Server server(dir.filePath("db"));
+    std::vector<std::map<std::string, int>> answers(8); // each client's, by "status code"
+    std::atomic<int> ready{0};
+    std::vector<std::thread> clients;
+    for (auto &tally : answers) {
+        clients.emplace_back([&, name = std::to_string(clients.size())] {
+            for (++ready; ready < 8;)
+                std::this_thread::yield();
+            ++tally["update " + post(server.port, "UpdRecTmcard", update(1, 1, name)).substr(0, 5)];
+            for (int i = 0; i < 50; ++i)
+                ++tally[post(server.port, i % 5 ? "GetRecTmcard" : "InsRecTmcard",
+                             i % 5 ? kRead : insert(name))
+                            .substr(0, 5)];
+        });
+    }
+    std::map<std::string, int> all;
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+        clients[c].join();
+        for (const auto &[answer, count] : answers[c])
+            all[answer] += count;
+    }
+    EXPECT_EQ(all, (std::map<std::string, int>{
+                       {"200 0", 400}, {"update 200 0", 1}, {"update 200 7", 7}}));
+    EXPECT_EQ(health(server.port), R"(200  {"status":"ok","timecards":81})");
+}
+
+// Killed amid writes, then restarted on the file: whole time cards, none
+// that was answered lost; then SIGTERM while an exchange is half sent.
+TEST(Lifecycle, KilledAmidWritesRestartsOnWholeTimeCardsAndSigtermFinishesTheExchangeInFlight)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("db");
+    std::atomic<int> carriedOut{0};
+    {
+        Server server(db);
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 4; ++w)
+            writers.emplace_back([&] {
+                while (post(server.port, "InsRecTmcard", insert("w")).substr(0, 5) == "200 0")
+                    ++carriedOut;
+            });
+        for (int i = 0; i < 2000 && carriedOut < 40; ++i)
+            std::this_thread::sleep_for(5ms);
+        server.signal(SIGKILL);
+        for (std::thread &writer : writers)
+            writer.join();
+    }
+    EXPECT_EQ(sqlValue(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard t WHERE id > 1 AND "
+                           "(SELECT count(*) FROM cam WHERE tmcard_id = t.id) <> 3"),
+              "0");
+    const int held = sqlValue(db, "SELECT count(*) FROM tmcard").toInt();
+    EXPECT_GE(held, carriedOut + 1);
+
+    Server server(db);
+    const std::string body = insert("late"), head = "POST /exchange/InsRecTmcard HTTP/1.1\r\n";
+    const std::string reply = raw(
+        server.port,
+        head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 50),
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            server.signal(SIGTERM);
+            for (int i = 0; i < 250 && health(server.port) != "no answer"; ++i)
+                std::this_thread::sleep_for(20ms);
+            EXPECT_EQ(health(server.port), "no answer"); // no longer accepting
+        },
+        body.substr(50));
+    EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK") << reply;
+    EXPECT_NE(reply.find("X-Response-Code: 0\r\n"), std::string::npos) << reply;
+    EXPECT_TRUE(server.process.waitForFinished(10000) &&
+                server.process.exitStatus() == QProcess::NormalExit);
+    EXPECT_EQ(server.process.exitCode(), 0);
+    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard WHERE name = 'late'"), "1");
+    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard").toInt(), held + 1);
+}
+
+} // namespace
