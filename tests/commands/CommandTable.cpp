@@ -9,36 +9,31 @@
 
 namespace {
 
+// clang-format off
 // The whole week in one weekly time frame, as the default time cards hold it.
 QString wholeWeek(const QString &mode)
 {
     return QStringLiteral(
-               R"(<Ele><Frame><Name>Always</Name><Holiday>false</Holiday><RepeatMod>Weekly</RepeatMod>)"
-               R"(<DLMod>SingleDay</DLMod><Intervals><Ele B="0" E="86400"/></Intervals><DayList>)"
-               R"(<Ele B="1.0"/><Ele B="2.0"/><Ele B="3.0"/><Ele B="4.0"/><Ele B="5.0"/>)"
-               R"(<Ele B="6.0"/><Ele B="7.0"/></DayList><Range><Period><TmS>2016-03-29 00:00:00.000)"
-               R"(</TmS><TmE>2035-01-01 00:00:00.000</TmE></Period><End>false</End></Range>)"
-               R"(<RepeatFreq>1</RepeatFreq></Frame><RecMode>%1</RecMode><AllEvent>true</AllEvent>)"
-               R"(<Motion>true</Motion><ContMotNum>1</ContMotNum><DigiInput>3</DigiInput></Ele>)")
-        .arg(mode);
+        R"(<Ele><Frame><Name>Always</Name><Holiday>false</Holiday><RepeatMod>Weekly</RepeatMod><DLMod>SingleDay</DLMod><Intervals><Ele B="0" E="86400"/></Intervals>)"
+        R"(<DayList><Ele B="1.0"/><Ele B="2.0"/><Ele B="3.0"/><Ele B="4.0"/><Ele B="5.0"/><Ele B="6.0"/><Ele B="7.0"/></DayList><Range><Period><TmS>2016-03-29 00:00:00.000)"
+        R"(</TmS><TmE>2035-01-01 00:00:00.000</TmE></Period><End>false</End></Range><RepeatFreq>1</RepeatFreq></Frame><RecMode>%1</RecMode><AllEvent>true</AllEvent>)"
+        R"(<Motion>true</Motion><ContMotNum>1</ContMotNum><DigiInput>3</DigiInput></Ele>)").arg(mode);
 }
 
 // Mapping texts by the short names the rows use.
 const std::map<QString, QString> &mappingAliases()
 {
     static const std::map<QString, QString> aliases{
-        {QStringLiteral("continuous week"), wholeWeek(QStringLiteral("Continuous"))},
-        {QStringLiteral("event week"), wholeWeek(QStringLiteral("Event"))},
+        {"continuous week", wholeWeek("Continuous")},
+        {"event week", wholeWeek("Event")},
         // Monday to Friday, 08:00 to 18:00, continuous, as the plug-in composes it.
-        {QStringLiteral("lobby"),
-         QStringLiteral(
-             R"(<Ele><Frame><Name>Customize time frame</Name><DLMod>SingleDay</DLMod><RepeatMod>Weekly</RepeatMod>)"
-             R"(<DayList><Ele B="1.0"/><Ele B="2.0"/><Ele B="3.0"/><Ele B="4.0"/><Ele B="5.0"/></DayList>)"
-             R"(<Intervals><Ele B="28800" E="64800"/></Intervals><Holiday>false</Holiday><Range><Period>)"
-             R"(<TmS>2016-03-29 00:00:00.000</TmS><TmE>2035-01-01 00:00:00.000</TmE></Period><End>false</End>)"
-             R"(</Range><RepeatFreq>1</RepeatFreq></Frame><RecMode>Continuous</RecMode></Ele>)")}};
+        {"lobby", R"(<Ele><Frame><Name>Customize time frame</Name><DLMod>SingleDay</DLMod><RepeatMod>Weekly</RepeatMod><DayList><Ele B="1.0"/><Ele B="2.0"/>)"
+                  R"(<Ele B="3.0"/><Ele B="4.0"/><Ele B="5.0"/></DayList><Intervals><Ele B="28800" E="64800"/></Intervals><Holiday>false</Holiday><Range><Period>)"
+                  R"(<TmS>2016-03-29 00:00:00.000</TmS><TmE>2035-01-01 00:00:00.000</TmE></Period><End>false</End></Range><RepeatFreq>1</RepeatFreq></Frame>)"
+                  R"(<RecMode>Continuous</RecMode></Ele>)"}};
     return aliases;
 }
+// clang-format on
 
 // The types show: QVariant(QString, "12") is not QVariant(int, 12).
 std::string shown(const QVariant &data)
@@ -133,11 +128,10 @@ TEST_P(Commands, Answer)
     runSql(live.databasePath(), row.alter);
     const QString before = timecardsOf(live.dump());
     const ReplyCollector::Reply reply = live.request(row.command, row.payload);
-    EXPECT_EQ(messagesOf(live.sent()).toStdString(), row.messages.toStdString());
-    EXPECT_EQ(timecardsOf(live.dump()).toStdString(),
-              (row.after.isEmpty() ? before : row.after).toStdString());
+    EXPECT_EQ(messagesOf(live.sent()), row.messages);
+    EXPECT_EQ(timecardsOf(live.dump()), row.after.isEmpty() ? before : row.after);
     EXPECT_EQ(reply.flag, row.flag);
-    EXPECT_EQ(reply.code.toStdString(), row.code.toStdString());
+    EXPECT_EQ(reply.code, row.code);
     EXPECT_TRUE(reply.text.isEmpty());
     EXPECT_TRUE(reply.data == row.data) << shown(reply.data) << "\nwanted " << shown(row.data);
 }
