@@ -43,79 +43,66 @@ std::string shown(const QVariant &data)
     return text.toStdString();
 }
 
-} // namespace
-
-QString seedDocument(const QString &timecards)
-{
-    static const QRegularExpression part(
-        QStringLiteral(R"(^#(\d+) (.*?)(?: \{(.*)\})?(?: \[(.*)\])?$)"));
-    QString xml = QStringLiteral("<GetRecTmcardRes>");
-    for (const QString &text : timecards.split(QStringLiteral(" | "), Qt::SkipEmptyParts)) {
-        const QRegularExpressionMatch m = part.match(text);
-        EXPECT_TRUE(m.hasMatch()) << text.toStdString();
-        const auto alias = mappingAliases().find(m.captured(3));
-        QString cams;
-        for (const QString &cam : m.captured(4).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            cams += QStringLiteral("<Cam><Name>%1</Name><GrpID>%2</GrpID></Cam>")
-                        .arg(cam.section(QLatin1Char('/'), 0, 0), cam.section(QLatin1Char('/'), 1));
-        xml += QStringLiteral("<Tmcard><Revision>1</Revision><TmcardID>%1</TmcardID><Name>%2</Name>"
-                              "<Mapping>%3</Mapping>%4</Tmcard>")
-                   .arg(m.captured(1), m.captured(2),
-                        alias == mappingAliases().end() ? m.captured(3) : alias->second,
-                        cams.isEmpty() ? QString()
-                                       : QStringLiteral("<CamList>%1</CamList>").arg(cams));
-    }
-    return xml + QStringLiteral("</GetRecTmcardRes>");
-}
-
-namespace {
-
 QString timecardsOf(const QString &getRecTmcardRes)
 {
-    static const QRegularExpression card(QStringLiteral(
-        "<TmcardID>(\\d+)</TmcardID><Name>(.*?)</Name><Mapping>(.*?)</Mapping>(.*?)</Tmcard>"));
-    static const QRegularExpression cam(
-        QStringLiteral("<Cam><Name>(.*?)</Name><GrpID>(.*?)</GrpID></Cam>"));
+    static const QRegularExpression card(
+        "<TmcardID>(\\d+)</TmcardID><Name>(.*?)</Name><Mapping>(.*?)</Mapping>(.*?)</Tmcard>");
+    static const QRegularExpression cam("<Cam><Name>(.*?)</Name><GrpID>(.*?)</GrpID></Cam>");
     QStringList parts;
     for (const QRegularExpressionMatch &m : card.globalMatch(getRecTmcardRes)) {
-        QString text = QStringLiteral("#%1 %2").arg(m.captured(1), m.captured(2));
+        QString text = "#" + m.captured(1) + " " + m.captured(2);
         QString mapping = m.captured(3);
         for (const auto &[alias, xml] : mappingAliases())
             mapping = mapping == xml ? alias : mapping;
-        if (!mapping.isEmpty())
-            text += QStringLiteral(" {%1}").arg(mapping);
+        text += mapping.isEmpty() ? "" : " {" + mapping + "}";
         QStringList cams;
         for (const QRegularExpressionMatch &c : cam.globalMatch(m.captured(4)))
-            cams << c.captured(1) + QLatin1Char('/') + c.captured(2);
-        if (!cams.isEmpty())
-            text += QStringLiteral(" [%1]").arg(cams.join(QLatin1Char(' ')));
-        parts << text;
+            cams << c.captured(1) + "/" + c.captured(2);
+        parts << text + (cams.isEmpty() ? "" : " [" + cams.join(' ') + "]");
     }
-    return parts.join(QStringLiteral(" | "));
+    return parts.join(" | ");
 }
 
 // An insert names time card 0: it gets no identifier.
 QString messagesOf(const QList<LivePlugin::Sent> &sent)
 {
-    static const QRegularExpression id(QStringLiteral("<TmcardID>([1-9]\\d*)</TmcardID>"));
+    static const QRegularExpression id("<TmcardID>([1-9]\\d*)</TmcardID>");
     QStringList result;
     for (const LivePlugin::Sent &s : sent) {
-        const QString target = s.body.contains(QLatin1String("<TmcardAll>"))
-                                   ? QStringLiteral("all")
-                                   : id.match(s.body).captured(1);
-        result << (target.isEmpty() ? s.command : QStringLiteral("%1(%2)").arg(s.command, target));
+        const QString target =
+            s.body.contains("<TmcardAll>") ? "all" : id.match(s.body).captured(1);
+        result << (target.isEmpty() ? s.command : s.command + "(" + target + ")");
     }
-    return result.join(QStringLiteral(", "));
+    return result.join(", ");
 }
 
 } // namespace
 
+QString seedDocument(const QString &timecards)
+{
+    static const QRegularExpression part(R"(^#(\d+) (.*?)(?: \{(.*)\})?(?: \[(.*)\])?$)");
+    QString xml = "<GetRecTmcardRes>";
+    for (const QString &text : timecards.split(" | ", Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = part.match(text);
+        EXPECT_TRUE(m.hasMatch()) << text.toStdString();
+        const auto alias = mappingAliases().find(m.captured(3));
+        QString cams;
+        for (const QVariant &cam : cameras(m.captured(4)))
+            cams += "<Cam><Name>" + cam.toMap()["Name"].toString() + "</Name><GrpID>" +
+                    cam.toMap()["GrpID"].toString() + "</GrpID></Cam>";
+        xml += "<Tmcard><Revision>1</Revision><TmcardID>" + m.captured(1) + "</TmcardID><Name>" +
+               m.captured(2) + "</Name><Mapping>" +
+               (alias == mappingAliases().end() ? m.captured(3) : alias->second) + "</Mapping>" +
+               (cams.isEmpty() ? "" : "<CamList>" + cams + "</CamList>") + "</Tmcard>";
+    }
+    return xml + "</GetRecTmcardRes>";
+}
+
 QVariantList cameras(const QString &namesAndGroups)
 {
     QVariantList result;
-    for (const QString &cam : namesAndGroups.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        result << QVariantMap{{QStringLiteral("Name"), cam.section(QLatin1Char('/'), 0, 0)},
-                              {QStringLiteral("GrpID"), cam.section(QLatin1Char('/'), 1)}};
+    for (const QString &cam : namesAndGroups.split(' ', Qt::SkipEmptyParts))
+        result << QVariantMap{{"Name", cam.section('/', 0, 0)}, {"GrpID", cam.section('/', 1)}};
     return result;
 }
 

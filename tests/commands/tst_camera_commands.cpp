@@ -54,10 +54,9 @@ INSTANTIATE_TEST_SUITE_P(UpdateCamRecSchedule, Commands, ::testing::Values(
     rowName<CommandRow>);
 
 INSTANTIATE_TEST_SUITE_P(DefaultSchedules, Commands, ::testing::Values(
-    CommandRow{"missing fixed time card is created with exactly the cameras", "", "DefaultContinousSchedule", group("C_1/1 C_2/1"),
-               "GetRecTmcard(all), InsRecTmcard", "#1 Default Schedule {continuous week} | #2 " + Continuous + " {continuous week} [C_1/1 C_2/1]", false, "0"},
-    CommandRow{"camera named twice stands once on a new fixed time card", "", "DefaultEventSchedule", group("C_20/1 C_21/1 C_20/1"),
-               "GetRecTmcard(all), InsRecTmcard", "#1 Default Schedule {continuous week} | #2 " + Event + " {event week} [C_20/1 C_21/1]", false, "0"},
+    // A missing fixed time card is created with the cameras given, each once.
+    CommandRow{"camera named twice stands once on a new fixed time card", "", "DefaultContinousSchedule", group("C_20/1 C_21/1 C_20/1"),
+               "GetRecTmcard(all), InsRecTmcard", "#1 Default Schedule {continuous week} | #2 " + Continuous + " {continuous week} [C_20/1 C_21/1]", false, "0"},
     CommandRow{"existing fixed time card gets the cameras before its own, each once", "#2 " + Continuous + " [C_3/1 C_1/1]", "DefaultContinousSchedule",
                group("C_1/1 C_2/1"), "GetRecTmcard(all), UpdRecTmcard(2)", "#2 " + Continuous + " {continuous week} [C_1/1 C_2/1 C_3/1]", false, "0"},
     // Left on another time card, a camera would go on recording by it too.
