@@ -313,23 +313,21 @@ struct HostRow
     friend void PrintTo(const HostRow &row, std::ostream *os) { *os << row.name; }
 };
 
+// clang-format off
 const HostRow HostRows[] = {
-    {"reply_asks_again_from_inside_the_reply", 1, "0 0 0",
-     [](Host &host, int n) { n == 1 ? host.ask(3) : void(); }},
-    {"reply_deletes_the_plugin_and_the_answer_after_it_comes_late", 1, "0 -1",
-     [](Host &host, int n) { n == 1 ? host.site.plugin.reset() : void(); }},
-    {"reply_waits_until_a_request_on_another_thread_has_returned", 1, "0 0 0",
-     [](Host &host, int n) {
+    {"reply_asks_again_from_inside_the_reply", 1, "0 0 0", [](Host &host, int n) { n == 1 ? host.ask(3) : void(); }},
+    {"reply_deletes_the_plugin_and_the_answer_after_it_comes_late", 1, "0 -1", [](Host &host, int n) { n == 1 ? host.site.plugin.reset() : void(); }},
+    {"reply_waits_until_a_request_on_another_thread_has_returned", 1, "0 0 0", [](Host &host, int n) {
          if (n == 1)
              host.helper = std::thread([&host] { host.ask(3), ++host.counted; });
          EXPECT_TRUE(n != 1 || host.joinedByAnother()) << "Request blocked by the reply";
      }},
-    {"answers_on_two_threads_run_at_once_and_one_reply_deletes_the_plugin", 2, "0 0",
-     [](Host &host, int n) {
+    {"answers_on_two_threads_run_at_once_and_one_reply_deletes_the_plugin", 2, "0 0", [](Host &host, int n) {
          EXPECT_TRUE(host.joinedByAnother()) << "answers one at a time";
          n == 1 ? host.site.plugin.reset() : void();
      }},
 };
+// clang-format on
 
 class HostReplies : public ::testing::TestWithParam<HostRow>
 {};
