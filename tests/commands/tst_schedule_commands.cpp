@@ -1,5 +1,6 @@
 // "AddSchedule", "UpdateSchedule" and "DelSchedule": named time cards made,
-// rewritten and deleted on the server; and a document added reads back the same.
+// rewritten and deleted on the server. A document added reads back the same:
+// the first row stores it as the "lobby" mapping, which the query rows read.
 
 #include "CommandTable.h"
 
@@ -44,20 +45,5 @@ INSTANTIATE_TEST_SUITE_P(ScheduleCommands, Commands, ::testing::Values(
     CommandRow{"delete compares identifiers as text", "#5 Lobby", "DelSchedule", QVariantMap{{"TimeCardID", "05"}}, "GetRecTmcard(all)", "", true, "-1"}),
     rowName<CommandRow>);
 // clang-format on
-
-// A document in the plug-in's own form, added as time card 2 beside the
-// fresh server's time card 1, reads back the same; its mode needs escaping in
-// XML and in JSON.
-TEST(RoundTrip, ReadsBackTheDocumentAdded)
-{
-    const QString document =
-        R"({"Rectangles":[{"Bottom":1,"Left":0,"RecordingMode":"Rec \"A\" \\ <b>&","Right":1,)"
-        R"("Top":0}]})";
-    LivePlugin live;
-    const QVariantMap add{{"ScheduleName", "Trip"}, {"timeframes", document}};
-    ASSERT_EQ(live.request("AddSchedule", add).data.toString(), "2");
-    const QVariantList all = live.request("GetAllScheduleRecInfo", QVariant()).data.toList();
-    EXPECT_EQ(all.value(1).toMap()["CustomizeContent"].toString(), document);
-}
 
 } // namespace
