@@ -43,37 +43,17 @@ CommandRow document(const char *name, const QString &mapping, const QString &exp
 // their keys, and the digital input in its normal state.
 QString everyTrigger()
 {
+    const QString names =
+        "Motion PIR Tampering PPTZTrigger LineDetection FieldDetection Loitering CrowdDetection "
+        "MissingObject AbandonObject FaceDetection ZoneDetection SmartTracking RunningDetection "
+        "ParkingViolationDetection RestrictedZoneDetection TemperatureThresholdWarning "
+        "TemperatureThresholdAlarm TemperatureDifferenceWarning TemperatureDifferenceAlarm "
+        "TemperatureRiseWarning TemperatureRiseAlarm TemperatureSectionAlarm ThermalIntrusion "
+        "ThermalMultiLoitering FireSpotDetection SmokerDetection SmokeAndFlameDetection";
     QString elements;
-    for (const char *name : {"Motion",
-                             "PIR",
-                             "Tampering",
-                             "PPTZTrigger",
-                             "LineDetection",
-                             "FieldDetection",
-                             "Loitering",
-                             "CrowdDetection",
-                             "MissingObject",
-                             "AbandonObject",
-                             "FaceDetection",
-                             "ZoneDetection",
-                             "SmartTracking",
-                             "RunningDetection",
-                             "ParkingViolationDetection",
-                             "RestrictedZoneDetection",
-                             "TemperatureThresholdWarning",
-                             "TemperatureThresholdAlarm",
-                             "TemperatureDifferenceWarning",
-                             "TemperatureDifferenceAlarm",
-                             "TemperatureRiseWarning",
-                             "TemperatureRiseAlarm",
-                             "TemperatureSectionAlarm",
-                             "ThermalIntrusion",
-                             "ThermalMultiLoitering",
-                             "FireSpotDetection",
-                             "SmokerDetection",
-                             "SmokeAndFlameDetection"})
-        elements += QStringLiteral("<%1>true</%1>").arg(QLatin1String(name));
-    return elements + QStringLiteral("<DigiInput>2</DigiInput>");
+    for (const QString &name : names.split(' '))
+        elements += "<" + name + ">true</" + name + ">";
+    return elements + "<DigiInput>2</DigiInput>";
 }
 
 const QString Lobby = QStringLiteral(
