@@ -2,6 +2,7 @@
 
 #include "RecordingServer.h"
 #include "RunSql.h"
+#include "WholeWeek.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,14 +39,9 @@ const auto deep = [](int levels, qint64 id) {
 };
 
 // A fresh database holds this one time card: continuous all week.
-// clang-format off
-const QString kDefault =
-    "<Tmcard><Revision>1</Revision><TmcardID>1</TmcardID><Name>Default Schedule</Name><Mapping><Ele><Frame><Name>Always</Name>"
-    "<Holiday>false</Holiday><RepeatMod>Weekly</RepeatMod><DLMod>SingleDay</DLMod><Intervals><Ele B=\"0\" E=\"86400\"/></Intervals>"
-    "<DayList><Ele B=\"1.0\"/><Ele B=\"2.0\"/><Ele B=\"3.0\"/><Ele B=\"4.0\"/><Ele B=\"5.0\"/><Ele B=\"6.0\"/><Ele B=\"7.0\"/></DayList>"
-    "<Range><Period><TmS>2016-03-29 00:00:00.000</TmS><TmE>2035-01-01 00:00:00.000</TmE></Period><End>false</End></Range><RepeatFreq>1</RepeatFreq>"
-    "</Frame><RecMode>Continuous</RecMode><AllEvent>true</AllEvent><Motion>true</Motion><ContMotNum>1</ContMotNum><DigiInput>3</DigiInput></Ele></Mapping></Tmcard>";
-// clang-format on
+const QString kDefault = "<Tmcard><Revision>1</Revision><TmcardID>1</TmcardID><Name>Default "
+                         "Schedule</Name><Mapping>" +
+                         wholeWeek("Continuous") + "</Mapping></Tmcard>";
 
 class ServerTest : public testing::Test
 {
