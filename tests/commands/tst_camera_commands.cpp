@@ -5,6 +5,7 @@
 
 namespace {
 
+// The cameras as "C_1/1 C_2/2", or as the entries themselves.
 QVariantMap entry(const QString &id, const QVariant &cams)
 {
     return {{"scheduleID", id},
