@@ -7,6 +7,7 @@
 // and cameras (name/group); mapping and cameras left out when there are none.
 
 #include "LivePlugin.h"
+#include "QtPrinters.h"
 #include "RowName.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "RecordingSettingControl.h"
 #include "TestLog.h"
 #include "TestTunnel.h"
+#include "WholeWeek.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,6 @@ const QString EveryKey = R"({"motion":true,"di":true,"traditional":true,"recordi
 
 // One composed time frame.
 QString ele(const QString &days, const QString &interval, const QString &modeAndTriggers) { return "<Ele><Frame><Name>Customize time frame</Name><DLMod>SingleDay</DLMod><RepeatMod>Weekly</RepeatMod><DayList>" + days + "</DayList><Intervals>" + interval + "</Intervals><Holiday>false</Holiday>" + Period + "</Frame>" + modeAndTriggers + "</Ele>"; }
-// The whole-week time frame of the default time cards.
-QString always(const QString &mode) { return R"(<Ele><Frame><Name>Always</Name><Holiday>false</Holiday><RepeatMod>Weekly</RepeatMod><DLMod>SingleDay</DLMod><Intervals><Ele B="0" E="86400"/></Intervals><DayList><Ele B="1.0"/><Ele B="2.0"/><Ele B="3.0"/><Ele B="4.0"/><Ele B="5.0"/><Ele B="6.0"/><Ele B="7.0"/></DayList>)" + Period + "</Frame><RecMode>" + mode + "</RecMode><AllEvent>true</AllEvent><Motion>true</Motion><ContMotNum>1</ContMotNum><DigiInput>3</DigiInput></Ele>"; }
 QString insert(const QString &name, const QString &mapping, const QString &cameraList = {}) { return "<InsRecTmcard><Tmcard><Revision>0</Revision><TmcardID>0</TmcardID><Name>" + name + "</Name><Mapping>" + mapping + "</Mapping>" + cameraList + "</Tmcard></InsRecTmcard>"; }
 QString update(const QString &name, const QString &mapping, const QString &cameraList) { return "<UpdRecTmcard><Tmcard><Revision>5</Revision><TmcardID>2</TmcardID><Name>" + name + "</Name><Mapping>" + mapping + "</Mapping>" + cameraList + "</Tmcard></UpdRecTmcard>"; }
 // C_1 to C_n, in recording group 1.
@@ -155,10 +154,10 @@ INSTANTIATE_TEST_SUITE_P(Operations, Messages, testing::Values(
     Row{"schedule_update_escapes_every_text_fills_markers_once_and_keeps_cameras_as_given", [](auto &c, Done &) { return c.UpdateSchedule("5'", "2\"", "50%1 off %2", "{}", {camera("C&2", "<3>"), camera("C&1", "<3>")}, {}); }, R"(<UpdRecTmcard><Tmcard><Revision>5&apos;</Revision><TmcardID>2&quot;</TmcardID><Name>50%1 off %2</Name><Mapping></Mapping><CamList>)" R"(<Cam><Name>C&amp;2</Name><RecGrpID>&lt;3&gt;</RecGrpID></Cam><Cam><Name>C&amp;1</Name><RecGrpID>&lt;3&gt;</RecGrpID></Cam></CamList></Tmcard></UpdRecTmcard>)"},
     Row{"customised_time_card_without_cameras_has_no_camera_list", [](auto &c, Done &) { return c.CreateCustomizeTimecard("{}", {}, {}); }, insert("KOLT2 Customize Recording", "")},
     // The insert refused with code 9 once failed the request, its cameras on no time card.
-    Row{"fixed_time_card_created_meanwhile_gets_the_cameras_by_one_update", [](auto &c, Done &d) { return c.CreateDefaultContinuousTimecard({camera("C_2", "1")}, d.take()); }, insert("KOLT2 Default Continuous Recording", always("Continuous"), C2) + ReadAll + update("KOLT2 Default Continuous Recording", always("Continuous"), "<CamList><Cam><Name>C_2</Name><RecGrpID>1</RecGrpID></Cam><Cam><Name>C_6</Name><RecGrpID>1</RecGrpID></Cam></CamList>"), "ok", Taken, {}, "9", Won},
-    Row{"fixed_time_card_gone_again_by_the_second_read_is_not_created_again", [](auto &c, Done &d) { return c.CreateDefaultContinuousTimecard({camera("C_2", "1")}, d.take()); }, insert("KOLT2 Default Continuous Recording", always("Continuous"), C2) + ReadAll, "failed", Taken, {}, "9", "<GetRecTmcardRes/>"},
-    Row{"default_event_time_card", [](auto &c, Done &) { return c.CreateDefaultEventTimecard({}, {}); }, insert("KOLT2 Default Event Recording", always("Event"))},
-    Row{"camera_given_and_present_stands_once_as_given", [](auto &c, Done &) { return c.UpdateDefaultEventTimecard({{"Revision", "5"}, {"TmcardID", "2"}, {"CamList", QList<QVariant>{camera("C_1", "1"), camera("C_2", "1")}}}, {camera("C_1", "4")}, {}); }, update("KOLT2 Default Event Recording", always("Event"), "<CamList><Cam><Name>C_1</Name><RecGrpID>4</RecGrpID></Cam><Cam><Name>C_2</Name><RecGrpID>1</RecGrpID></Cam></CamList>")},
+    Row{"fixed_time_card_created_meanwhile_gets_the_cameras_by_one_update", [](auto &c, Done &d) { return c.CreateDefaultContinuousTimecard({camera("C_2", "1")}, d.take()); }, insert("KOLT2 Default Continuous Recording", wholeWeek("Continuous"), C2) + ReadAll + update("KOLT2 Default Continuous Recording", wholeWeek("Continuous"), "<CamList><Cam><Name>C_2</Name><RecGrpID>1</RecGrpID></Cam><Cam><Name>C_6</Name><RecGrpID>1</RecGrpID></Cam></CamList>"), "ok", Taken, {}, "9", Won},
+    Row{"fixed_time_card_gone_again_by_the_second_read_is_not_created_again", [](auto &c, Done &d) { return c.CreateDefaultContinuousTimecard({camera("C_2", "1")}, d.take()); }, insert("KOLT2 Default Continuous Recording", wholeWeek("Continuous"), C2) + ReadAll, "failed", Taken, {}, "9", "<GetRecTmcardRes/>"},
+    Row{"default_event_time_card", [](auto &c, Done &) { return c.CreateDefaultEventTimecard({}, {}); }, insert("KOLT2 Default Event Recording", wholeWeek("Event"))},
+    Row{"camera_given_and_present_stands_once_as_given", [](auto &c, Done &) { return c.UpdateDefaultEventTimecard({{"Revision", "5"}, {"TmcardID", "2"}, {"CamList", QList<QVariant>{camera("C_1", "1"), camera("C_2", "1")}}}, {camera("C_1", "4")}, {}); }, update("KOLT2 Default Event Recording", wholeWeek("Event"), "<CamList><Cam><Name>C_1</Name><RecGrpID>4</RecGrpID></Cam><Cam><Name>C_2</Name><RecGrpID>1</RecGrpID></Cam></CamList>")},
     Row{"camera_given_twice_stands_once", [](auto &c, Done &) { return c.UpdateCustomizeTimecard({{"Revision", "5"}, {"TmcardID", "2"}}, "{}", {camera("C_3", "1"), camera("C_3", "2")}, {}); }, update("KOLT2 Customize Recording", "", "<CamList><Cam><Name>C_3</Name><RecGrpID>1</RecGrpID></Cam></CamList>")},
     Row{"delete_escapes_revision_and_identifier", [](auto &c, Done &) { return c.DeleteSchedule({{"Revision", "<3>"}, {"TmcardID", "4&"}, {"Name", "x"}}, {}); }, "<DelTmcard><Revision>&lt;3&gt;</Revision><TmcardID>4&amp;</TmcardID></DelTmcard>"},
     Row{"delete_without_a_revision_sends_nothing", [](auto &c, Done &) { return c.DeleteSchedule({{"TmcardID", "4"}}, {}); }, ""},

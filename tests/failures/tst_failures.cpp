@@ -63,49 +63,26 @@ const QString Weekdays =
 
 // Against the server of serverAnswer(), which has no default continuous and
 // no customised time card.
+// clang-format off
 const std::vector<Chain> Chains = {
-    {"add_schedule",
-     u"AddSchedule"_s,
-     {{u"ScheduleName"_s, u"Yard"_s}, {u"timeframes"_s, Weekdays}},
-     {InsertNamed}},
-    {"update_schedule",
-     u"UpdateSchedule"_s,
-     {{u"TimeCardID"_s, u"5"_s}, {u"ScheduleName"_s, u"Lobby"_s}, {u"timeframes"_s, Weekdays}},
-     {Read, Update}},
+    {"add_schedule", u"AddSchedule"_s, {{u"ScheduleName"_s, u"Yard"_s}, {u"timeframes"_s, Weekdays}}, {InsertNamed}},
+    {"update_schedule", u"UpdateSchedule"_s, {{u"TimeCardID"_s, u"5"_s}, {u"ScheduleName"_s, u"Lobby"_s}, {u"timeframes"_s, Weekdays}}, {Read, Update}},
     {"del_schedule", u"DelSchedule"_s, {{u"TimeCardID"_s, u"5"_s}}, {Read, Delete}},
-    {"cameras_moved",
-     u"UpdateCamRecSchedule"_s,
-     {{u"scheduleRmvCam"_s, entry(u"5"_s, u"C_1"_s)},
-      {u"scheduleAddCam"_s, entry(u"7"_s, u"C_1"_s)}},
+    {"cameras_moved", u"UpdateCamRecSchedule"_s, {{u"scheduleRmvCam"_s, entry(u"5"_s, u"C_1"_s)}, {u"scheduleAddCam"_s, entry(u"7"_s, u"C_1"_s)}},
      {Read, Update, Read, Update}},
-    {"cameras_onto_default_event",
-     u"UpdateCamRecSchedule"_s,
-     {{u"scheduleAddCam"_s, entry(u"-2"_s, u"C_2"_s)}},
-     {Read, Read, Update}},
-    {"cameras_onto_missing_default_continuous",
-     u"UpdateCamRecSchedule"_s,
-     {{u"scheduleAddCam"_s, entry(u"-3"_s, u"C_2"_s)}},
-     {Read, Insert}},
-    {"continuous_takes_camera_off_lobby",
-     u"DefaultContinousSchedule"_s,
-     {{u"camRecGroupList"_s, cameras(u"C_1"_s)}},
+    {"cameras_onto_default_event", u"UpdateCamRecSchedule"_s, {{u"scheduleAddCam"_s, entry(u"-2"_s, u"C_2"_s)}}, {Read, Read, Update}},
+    {"cameras_onto_missing_default_continuous", u"UpdateCamRecSchedule"_s, {{u"scheduleAddCam"_s, entry(u"-3"_s, u"C_2"_s)}}, {Read, Insert}},
+    {"continuous_takes_camera_off_lobby", u"DefaultContinousSchedule"_s, {{u"camRecGroupList"_s, cameras(u"C_1"_s)}},
      {Read, Read, RemovalUpdate, Read, Insert}},
-    {"event_onto_existing",
-     u"DefaultEventSchedule"_s,
-     {{u"camRecGroupList"_s, cameras(u"C_2"_s)}},
-     {Read, Update}},
-    {"customize_created",
-     u"CustomizeSchedule"_s,
-     {{u"timeframes"_s, Weekdays}, {u"camRecGroupList"_s, cameras(u"C_2"_s)}},
-     {Read, Insert}},
-    {"not_recording_clears_every_list",
-     u"DefaultNotRecordingSchedule"_s,
-     {{u"camRecGroupList"_s, cameras(u"C_1"_s)}},
+    {"event_onto_existing", u"DefaultEventSchedule"_s, {{u"camRecGroupList"_s, cameras(u"C_2"_s)}}, {Read, Update}},
+    {"customize_created", u"CustomizeSchedule"_s, {{u"timeframes"_s, Weekdays}, {u"camRecGroupList"_s, cameras(u"C_2"_s)}}, {Read, Insert}},
+    {"not_recording_clears_every_list", u"DefaultNotRecordingSchedule"_s, {{u"camRecGroupList"_s, cameras(u"C_1"_s)}},
      {Read, Read, RemovalUpdate, Read, RemovalUpdate, Read, RemovalUpdate}},
     {"schedule_rec_info", u"GetScheduleRecInfo"_s, {}, {Read}},
     {"current_schedule_info", u"GetCurrentScheduleInfo"_s, {}, {Read}},
     {"all_schedule_rec_info", u"GetAllScheduleRecInfo"_s, {}, {Read}},
 };
+// clang-format on
 
 // A server holding the default event time card 4 (C_8), "Lobby" 5 (C_1) and
 // "Hall" 7 (C_3). Nothing changes them, so an answer depends on the request
@@ -162,12 +139,8 @@ struct Row
     Chain chain;
     size_t step; // the failing step; the chain's length when nothing fails
     Fault fault;
+    friend void PrintTo(const Row &row, std::ostream *os) { *os << row.chain.name; }
 };
-
-void PrintTo(const Row &row, std::ostream *os)
-{
-    *os << row.chain.name << " step " << row.step << " " << FaultNames[int(row.fault)];
-}
 
 std::vector<Row> rows()
 {
@@ -244,11 +217,6 @@ enum class Meanwhile {
 };
 
 const char *const RunNames[] = {"alone", "controls_replaced", "plugins_deleted"};
-
-void PrintTo(Meanwhile meanwhile, std::ostream *os)
-{
-    *os << RunNames[int(meanwhile)];
-}
 
 class Concurrent : public ::testing::TestWithParam<Meanwhile>
 {};
@@ -345,23 +313,21 @@ struct HostRow
     friend void PrintTo(const HostRow &row, std::ostream *os) { *os << row.name; }
 };
 
+// clang-format off
 const HostRow HostRows[] = {
-    {"reply_asks_again_from_inside_the_reply", 1, "0 0 0",
-     [](Host &host, int n) { n == 1 ? host.ask(3) : void(); }},
-    {"reply_deletes_the_plugin_and_the_answer_after_it_comes_late", 1, "0 -1",
-     [](Host &host, int n) { n == 1 ? host.site.plugin.reset() : void(); }},
-    {"reply_waits_until_a_request_on_another_thread_has_returned", 1, "0 0 0",
-     [](Host &host, int n) {
+    {"reply_asks_again_from_inside_the_reply", 1, "0 0 0", [](Host &host, int n) { n == 1 ? host.ask(3) : void(); }},
+    {"reply_deletes_the_plugin_and_the_answer_after_it_comes_late", 1, "0 -1", [](Host &host, int n) { n == 1 ? host.site.plugin.reset() : void(); }},
+    {"reply_waits_until_a_request_on_another_thread_has_returned", 1, "0 0 0", [](Host &host, int n) {
          if (n == 1)
              host.helper = std::thread([&host] { host.ask(3), ++host.counted; });
          EXPECT_TRUE(n != 1 || host.joinedByAnother()) << "Request blocked by the reply";
      }},
-    {"answers_on_two_threads_run_at_once_and_one_reply_deletes_the_plugin", 2, "0 0",
-     [](Host &host, int n) {
+    {"answers_on_two_threads_run_at_once_and_one_reply_deletes_the_plugin", 2, "0 0", [](Host &host, int n) {
          EXPECT_TRUE(host.joinedByAnother()) << "answers one at a time";
          n == 1 ? host.site.plugin.reset() : void();
      }},
 };
+// clang-format on
 
 class HostReplies : public ::testing::TestWithParam<HostRow>
 {};

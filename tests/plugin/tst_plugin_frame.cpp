@@ -8,6 +8,7 @@
 #include "QtPrinters.h"
 #include "ReplyCollector.h"
 #include "RequestSenderInfo.h"
+#include "RowName.h"
 #include "TestTunnel.h"
 
 #include <QFile>
@@ -138,21 +139,18 @@ const QStringList NoTunnelRecords{
     u"2 PluginRecordingScheduleSettingSrv::InitialPluginBase, Tunnel client get null."_s,
     u"5 PluginRecordingScheduleSettingSrv::InitialPluginBase, Leave"_s};
 
-INSTANTIATE_TEST_SUITE_P(
-    Frame, EntryPoints,
-    ::testing::Values(
-        EntryPoint{"initialisation_without_tools_fails", NoTools, NoTunnelRecords, {}},
-        EntryPoint{"initialisation_without_a_tunnel_fails", NoTunnel, NoTunnelRecords, {}},
-        EntryPoint{"initialisation_with_a_tunnel",
-                   Tunnel,
-                   traced("InitialPluginBase"),
-                   {u"GetRecTmcard"_s}},
-        EntryPoint{"request", Request, traced("Request"), {}},
-        EntryPoint{"request_block", Block, traced("RequestBlock"), {}},
-        EntryPoint{"subscribe_event_block", Subscribe, traced("SubscribeEventBlock"), {}},
-        EntryPoint{"unsubscribe_event_block", Unsubscribe, traced("UnsubscribeEventBlock"), {}},
-        EntryPoint{"deletion", Delete, traced("~PluginRecordingScheduleSettingSrv"), {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Frame, EntryPoints, ::testing::Values(
+    EntryPoint{"initialisation_without_tools_fails", NoTools, NoTunnelRecords, {}},
+    EntryPoint{"initialisation_without_a_tunnel_fails", NoTunnel, NoTunnelRecords, {}},
+    EntryPoint{"initialisation_with_a_tunnel", Tunnel, traced("InitialPluginBase"), {u"GetRecTmcard"_s}},
+    EntryPoint{"request", Request, traced("Request"), {}},
+    EntryPoint{"request_block", Block, traced("RequestBlock"), {}},
+    EntryPoint{"subscribe_event_block", Subscribe, traced("SubscribeEventBlock"), {}},
+    EntryPoint{"unsubscribe_event_block", Unsubscribe, traced("UnsubscribeEventBlock"), {}},
+    EntryPoint{"deletion", Delete, traced("~PluginRecordingScheduleSettingSrv"), {}}),
+    rowName<EntryPoint>);
+// clang-format on
 
 struct AtOnce
 {
@@ -181,14 +179,14 @@ TEST_P(AnsweredAtOnce, WithTrueMinusOneAndNothingSent)
 }
 
 // Without a control, requests once went nowhere: they are answered at once.
-INSTANTIATE_TEST_SUITE_P(
-    Frame, AnsweredAtOnce,
-    ::testing::Values(AtOnce{"another_letter_case_is_unknown", Tunnel, u"delschedule"_s},
-                      AtOnce{"continuous_spelt_right_is_unknown", Tunnel,
-                             u"DefaultContinuousSchedule"_s},
-                      AtOnce{"a_query_before_initialisation", Nothing, u"GetScheduleRecInfo"_s},
-                      AtOnce{"a_deletion_before_initialisation", Nothing, u"DelSchedule"_s},
-                      AtOnce{"a_change_after_failed_initialisation", NoTunnel, u"AddSchedule"_s}),
-    [](const auto &info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Frame, AnsweredAtOnce, ::testing::Values(
+    AtOnce{"another_letter_case_is_unknown", Tunnel, u"delschedule"_s},
+    AtOnce{"continuous_spelt_right_is_unknown", Tunnel, u"DefaultContinuousSchedule"_s},
+    AtOnce{"a_query_before_initialisation", Nothing, u"GetScheduleRecInfo"_s},
+    AtOnce{"a_deletion_before_initialisation", Nothing, u"DelSchedule"_s},
+    AtOnce{"a_change_after_failed_initialisation", NoTunnel, u"AddSchedule"_s}),
+    rowName<AtOnce>);
+// clang-format on
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "RecordingServer.h"
 #include "RunSql.h"
+#include "WholeWeek.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,15 +39,9 @@ const auto deep = [](int levels, qint64 id) {
 };
 
 // A fresh database holds this one time card: continuous all week.
-const QString kDefault =
-    "<Tmcard><Revision>1</Revision><TmcardID>1</TmcardID><Name>Default Schedule</Name><Mapping>"
-    "<Ele><Frame><Name>Always</Name><Holiday>false</Holiday><RepeatMod>Weekly</RepeatMod><DLMod>"
-    "SingleDay</DLMod><Intervals><Ele B=\"0\" E=\"86400\"/></Intervals><DayList><Ele B=\"1.0\"/>"
-    "<Ele B=\"2.0\"/><Ele B=\"3.0\"/><Ele B=\"4.0\"/><Ele B=\"5.0\"/><Ele B=\"6.0\"/><Ele "
-    "B=\"7.0\"/></DayList><Range><Period><TmS>2016-03-29 00:00:00.000</TmS><TmE>2035-01-01 "
-    "00:00:00.000</TmE></Period><End>false</End></Range><RepeatFreq>1</RepeatFreq></Frame>"
-    "<RecMode>Continuous</RecMode><AllEvent>true</AllEvent><Motion>true</Motion><ContMotNum>1"
-    "</ContMotNum><DigiInput>3</DigiInput></Ele></Mapping></Tmcard>";
+const QString kDefault = "<Tmcard><Revision>1</Revision><TmcardID>1</TmcardID><Name>Default "
+                         "Schedule</Name><Mapping>" +
+                         wholeWeek("Continuous") + "</Mapping></Tmcard>";
 
 class ServerTest : public testing::Test
 {
@@ -126,90 +121,55 @@ const QString kDelete = "<DelTmcard><Revision>1</Revision><TmcardID>1</TmcardID>
 const QString kEvent = "KOLT2 Default Event Recording";
 const QString kCustomize = "KOLT2 Customize Recording";
 
+// clang-format off
 const Row rows[] = {
-    {"read_of_one", "GetRecTmcard", "<GetRecTmcard><TmcardID>1</TmcardID></GetRecTmcard>", "0",
-     cards(kDefault)},
-    {"read_of_an_identifier_not_held_is_empty", "GetRecTmcard",
-     "<GetRecTmcard><TmcardID>9</TmcardID></GetRecTmcard>", "0", cards("")},
+    {"read_of_one", "GetRecTmcard", "<GetRecTmcard><TmcardID>1</TmcardID></GetRecTmcard>", "0", cards(kDefault)},
+    {"read_of_an_identifier_not_held_is_empty", "GetRecTmcard", "<GetRecTmcard><TmcardID>9</TmcardID></GetRecTmcard>", "0", cards("")},
     {"insert_takes_the_next_identifier_and_revision_1", "InsRecTmcard",
-     insert("<Revision>7</Revision><TmcardID>9</TmcardID><Name>Hall</Name><Mapping/><CamList><Cam>"
-            "<Name>C_2</Name><RecGrpID>4</RecGrpID></Cam></CamList>"),
+     insert("<Revision>7</Revision><TmcardID>9</TmcardID><Name>Hall</Name><Mapping/><CamList><Cam><Name>C_2</Name><RecGrpID>4</RecGrpID></Cam></CamList>"),
      "0", "<InsRecTmcardRes><TmcardID>2</TmcardID></InsRecTmcardRes>",
-     kDefault +
-         "<Tmcard><Revision>1</Revision><TmcardID>2</TmcardID><Name>Hall</Name><Mapping>"
-         "</Mapping><CamList><Cam><Name>C_2</Name><GrpID>4</GrpID></Cam></CamList></Tmcard>"},
+     kDefault + "<Tmcard><Revision>1</Revision><TmcardID>2</TmcardID><Name>Hall</Name><Mapping></Mapping><CamList><Cam><Name>C_2</Name><GrpID>4</GrpID></Cam></CamList></Tmcard>"},
     {"markup_in_names_and_mappings_reads_back_as_sent", "InsRecTmcard",
-     insert("<Name>A &amp; B &lt;x&gt;</Name><Mapping><Ele N='x\"y'>a &amp; "
-            "b<!--c--></Ele></Mapping>"),
+     insert("<Name>A &amp; B &lt;x&gt;</Name><Mapping><Ele N='x\"y'>a &amp; b<!--c--></Ele></Mapping>"),
      "0", "<InsRecTmcardRes><TmcardID>2</TmcardID></InsRecTmcardRes>",
-     kDefault + "<Tmcard><Revision>1</Revision><TmcardID>2</TmcardID><Name>A &amp; B &lt;x&gt;"
-                "</Name><Mapping><Ele N=\"x&quot;y\">a &amp; b</Ele></Mapping></Tmcard>"},
+     kDefault + "<Tmcard><Revision>1</Revision><TmcardID>2</TmcardID><Name>A &amp; B &lt;x&gt;</Name><Mapping><Ele N=\"x&quot;y\">a &amp; b</Ele></Mapping></Tmcard>"},
     {"update_replaces_the_time_card_and_raises_its_revision", "UpdRecTmcard",
-     update("<Revision>1</Revision><TmcardID>1</TmcardID><Name>Hall</Name><Mapping>\n  <Ele>\n"
-            "    <RecMode>Event</RecMode>\n  </Ele>\n</Mapping><CamList><Cam><Name>C_1</Name>"
-            "<GrpID>3</GrpID></Cam></CamList>"),
+     update("<Revision>1</Revision><TmcardID>1</TmcardID><Name>Hall</Name><Mapping>\n  <Ele>\n    <RecMode>Event</RecMode>\n  </Ele>\n</Mapping><CamList><Cam><Name>C_1</Name><GrpID>3</GrpID></Cam></CamList>"),
      "0", "<UpdRecTmcardRes><TmcardID>1</TmcardID><Revision>2</Revision></UpdRecTmcardRes>",
-     "<Tmcard><Revision>2</Revision><TmcardID>1</TmcardID><Name>Hall</Name><Mapping><Ele><RecMode>"
-     "Event</RecMode></Ele></Mapping><CamList><Cam><Name>C_1</Name><GrpID>3</GrpID></Cam></CamList>"
-     "</Tmcard>"},
-    {"delete_removes_the_time_card", "DelTmcard", kDelete, "0",
-     "<DelTmcardRes><TmcardID>1</TmcardID></DelTmcardRes>", ""},
-    {"DTD", "InsRecTmcard",
-     "<!DOCTYPE InsRecTmcard [<!ENTITY x \"boom\">]>" + insert("<Name>&x;</Name><Mapping/>"), "1",
-     refusal(1, "a DTD is not accepted")},
-    {"syntax_error_after_a_structural_fault", "InsRecTmcard", "<InsRecTmcard><Bogus/></Oops>", "1",
-     refusal(1, "Opening and ending tag mismatch.")},
-    {"refusal_quoting_characters_XML_cannot_carry_is_well_formed", "Get\x01Rec\x1f", "<x/>", "2",
-     refusal(2, "unknown command &quot;Get\uFFFDRec\uFFFD&quot;")},
-    {"body_of_another_command", "InsRecTmcard", "<DelTmcard/>", "3",
-     refusal(3, "root &lt;DelTmcard&gt; where &lt;InsRecTmcard&gt; belongs")},
-    {"update_built_from_an_empty_read", "UpdRecTmcard", "<UpdRecTmcard></UpdRecTmcard>", "4",
-     refusal(4, "&lt;Tmcard&gt; missing in &lt;UpdRecTmcard&gt;")},
-    {"signed_revision", "DelTmcard",
-     "<DelTmcard><Revision>+1</Revision><TmcardID>1</TmcardID></DelTmcard>", "5",
+     "<Tmcard><Revision>2</Revision><TmcardID>1</TmcardID><Name>Hall</Name><Mapping><Ele><RecMode>Event</RecMode></Ele></Mapping><CamList><Cam><Name>C_1</Name><GrpID>3</GrpID></Cam></CamList></Tmcard>"},
+    {"delete_removes_the_time_card", "DelTmcard", kDelete, "0", "<DelTmcardRes><TmcardID>1</TmcardID></DelTmcardRes>", ""},
+    {"DTD", "InsRecTmcard", "<!DOCTYPE InsRecTmcard [<!ENTITY x \"boom\">]>" + insert("<Name>&x;</Name><Mapping/>"), "1", refusal(1, "a DTD is not accepted")},
+    {"syntax_error_after_a_structural_fault", "InsRecTmcard", "<InsRecTmcard><Bogus/></Oops>", "1", refusal(1, "Opening and ending tag mismatch.")},
+    {"refusal_quoting_characters_XML_cannot_carry_is_well_formed", "Get\x01Rec\x1f", "<x/>", "2", refusal(2, "unknown command &quot;Get\uFFFDRec\uFFFD&quot;")},
+    {"body_of_another_command", "InsRecTmcard", "<DelTmcard/>", "3", refusal(3, "root &lt;DelTmcard&gt; where &lt;InsRecTmcard&gt; belongs")},
+    {"update_built_from_an_empty_read", "UpdRecTmcard", "<UpdRecTmcard></UpdRecTmcard>", "4", refusal(4, "&lt;Tmcard&gt; missing in &lt;UpdRecTmcard&gt;")},
+    {"signed_revision", "DelTmcard", "<DelTmcard><Revision>+1</Revision><TmcardID>1</TmcardID></DelTmcard>", "5",
      refusal(5, "&lt;Revision&gt; is not a decimal integer: &quot;+1&quot;")},
-    {"update_of_a_time_card_not_held", "UpdRecTmcard",
-     update("<Revision>1</Revision><TmcardID>42</TmcardID><Name>X</Name><Mapping/>"), "6",
-     refusal(6, "no time card 42")},
-    {"update_with_an_older_revision", "UpdRecTmcard",
-     update("<Revision>0</Revision><TmcardID>1</TmcardID><Name>X</Name><Mapping/>"), "7",
+    {"update_of_a_time_card_not_held", "UpdRecTmcard", update(fields(42, "X")), "6", refusal(6, "no time card 42")},
+    {"update_with_an_older_revision", "UpdRecTmcard", update(fields(1, "X").replace("<Revision>1", "<Revision>0")), "7",
      refusal(7, "time card 1 is at revision 1, not 0")},
-    {"insert_killed_among_its_cameras", "InsRecTmcard", insert(kCard + kCameras), "", "", kDefault,
-     15000},
-    {"update_killed_after_the_cameras_were_cleared", "UpdRecTmcard", update(kCard + kCameras), "",
-     "", kDefault, 3},
+    {"insert_killed_among_its_cameras", "InsRecTmcard", insert(kCard + kCameras), "", "", kDefault, 15000},
+    {"update_killed_after_the_cameras_were_cleared", "UpdRecTmcard", update(kCard + kCameras), "", "", kDefault, 3},
     {"delete_killed_after_the_cameras_went", "DelTmcard", kDelete, "", "", kDefault, 2},
-    {"seed_keeps_identifiers_and_revisions", "seed",
-     cards("<Tmcard><Revision>9</Revision><TmcardID>7</TmcardID><Name>N</Name><Mapping/></Tmcard>"),
-     "0", "",
-     "<Tmcard><Revision>9</Revision><TmcardID>7</TmcardID><Name>N</Name><Mapping></Mapping></"
-     "Tmcard>"},
-    {"seed_of_another_answer", "seed", "<InsRecTmcardRes/>", "3",
-     "root <InsRecTmcardRes> where <GetRecTmcardRes> belongs"},
+    {"seed_keeps_identifiers_and_revisions", "seed", cards("<Tmcard><Revision>9</Revision><TmcardID>7</TmcardID><Name>N</Name><Mapping/></Tmcard>"),
+     "0", "", "<Tmcard><Revision>9</Revision><TmcardID>7</TmcardID><Name>N</Name><Mapping></Mapping></Tmcard>"},
+    {"seed_of_another_answer", "seed", "<InsRecTmcardRes/>", "3", "root <InsRecTmcardRes> where <GetRecTmcardRes> belongs"},
     {"insert_nested_64_levels_deep_is_stored", "InsRecTmcard", insert(deep(61, 1)), "0",
-     "<InsRecTmcardRes><TmcardID>2</TmcardID></InsRecTmcardRes>",
-     kDefault + tag("Tmcard", deep(61, 2))},
-    {"insert_nested_65_levels_deep_is_refused", "InsRecTmcard", insert(deep(62, 1)), "4",
-     refusal(4, "nested deeper than 64 levels")},
-    {"update_nested_a_hundred_thousand_levels_deep_is_refused", "UpdRecTmcard",
-     update(deep(100000, 1)), "4", refusal(4, "nested deeper than 64 levels")},
-    {"seed_nested_65_levels_deep_is_refused", "seed", cards(tag("Tmcard", deep(62, 1))), "4",
-     "nested deeper than 64 levels"},
-    {"insert_of_a_second_time_card_with_a_fixed_name_is_refused", "InsRecTmcard",
-     insert(fields(1, kEvent)), "9",
-     refusal(9, "time card 1 is named &quot;KOLT2 Default Event Recording&quot; already"),
-     card(1, kEvent), 0, card(1, kEvent)},
-    {"update_giving_a_time_card_the_fixed_name_another_holds_is_refused", "UpdRecTmcard",
-     update(fields(2, kCustomize)), "9",
+     "<InsRecTmcardRes><TmcardID>2</TmcardID></InsRecTmcardRes>", kDefault + tag("Tmcard", deep(61, 2))},
+    {"insert_nested_65_levels_deep_is_refused", "InsRecTmcard", insert(deep(62, 1)), "4", refusal(4, "nested deeper than 64 levels")},
+    {"update_nested_a_hundred_thousand_levels_deep_is_refused", "UpdRecTmcard", update(deep(100000, 1)), "4", refusal(4, "nested deeper than 64 levels")},
+    {"seed_nested_65_levels_deep_is_refused", "seed", cards(tag("Tmcard", deep(62, 1))), "4", "nested deeper than 64 levels"},
+    {"insert_of_a_second_time_card_with_a_fixed_name_is_refused", "InsRecTmcard", insert(fields(1, kEvent)), "9",
+     refusal(9, "time card 1 is named &quot;KOLT2 Default Event Recording&quot; already"), card(1, kEvent), 0, card(1, kEvent)},
+    {"update_giving_a_time_card_the_fixed_name_another_holds_is_refused", "UpdRecTmcard", update(fields(2, kCustomize)), "9",
      refusal(9, "time card 1 is named &quot;KOLT2 Customize Recording&quot; already"),
      card(1, kCustomize) + card(2, "Hall"), 0, card(1, kCustomize) + card(2, "Hall")},
-    {"insert_after_identifier_2147483647_is_refused", "InsRecTmcard",
-     insert("<Name>N</Name><Mapping/>"), "10",
-     refusal(10, "no time card identifier left up to 2147483647"), card(2147483647, "Top"), 0,
-     card(2147483647, "Top")},
-    {"seed_with_an_identifier_beyond_31_bits_is_refused", "seed", cards(card(2147483648, "Big")),
-     "5", "time card identifier 2147483648 is beyond 2147483647"},
+    {"insert_after_identifier_2147483647_is_refused", "InsRecTmcard", insert("<Name>N</Name><Mapping/>"), "10",
+     refusal(10, "no time card identifier left up to 2147483647"), card(2147483647, "Top"), 0, card(2147483647, "Top")},
+    {"seed_with_an_identifier_beyond_31_bits_is_refused", "seed", cards(card(2147483648, "Big")), "5",
+     "time card identifier 2147483648 is beyond 2147483647"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Server, Requests, testing::ValuesIn(rows),
                          [](const auto &info) { return info.param.name; });

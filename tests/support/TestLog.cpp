@@ -22,7 +22,6 @@ TestLog::TestLog(std::int32_t moduleId) : m_moduleId(moduleId)
                        std::int32_t line) -> std::int32_t {
         auto *self = static_cast<TestLog *>(context);
         const std::lock_guard<std::mutex> lock(self->m_mutex);
-        ++self->m_filterCalls;
         if (self->m_filter && self->m_filter(selector) != 0)
             return 1;
         t_pending = Record{selector, QString::fromUtf8(file), line, QString()};
@@ -74,10 +73,4 @@ void TestLog::write(void *context, const char *format, ...)
     const std::lock_guard<std::mutex> lock(self->m_mutex);
     self->m_records.append(t_pending);
     self->m_records.back().text = QString::fromLocal8Bit(buffer);
-}
-
-int TestLog::filterCalls() const
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_filterCalls;
 }

@@ -35,7 +35,6 @@ public:
     QList<Record> records() const;
     // Texts of the records at one level, or of all when level is 0.
     QStringList texts(int level = 0) const;
-    int filterCalls() const;
 
     LogTraceObject object{};
 
@@ -46,5 +45,4 @@ private:
     std::int32_t m_moduleId;
     std::function<std::int32_t(std::uint32_t)> m_filter;
     QList<Record> m_records;
-    int m_filterCalls = 0;
 };

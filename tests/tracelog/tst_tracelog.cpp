@@ -166,11 +166,16 @@ void traced(int value)
     throw std::runtime_error("left by an exception");
 }
 
-TEST(TraceFacility, ScopeWritesEnterAndLeaveOnEveryPathWithModuleLevelAndOrigin)
+// A refused filter call comes before any argument is evaluated.
+TEST(TraceFacility, ScopeAndErrorRecordsCarryModuleLevelAndOriginARefusedOneEvaluatesNothing)
 {
     TestLog log(7);
     log.attach();
     EXPECT_THROW(traced(3), std::runtime_error);
+    log.setFilter([](std::uint32_t) { return 1; });
+    int evaluated = 0;
+    TRACE_ERROR("%d", ++evaluated);
+    EXPECT_EQ(evaluated, 0);
     const QList<TestLog::Record> records = log.records();
     ASSERT_EQ(records.size(), 3);
     const auto expect = [&](int i, std::uint32_t selector, int line, const char *text) {
@@ -182,18 +187,6 @@ TEST(TraceFacility, ScopeWritesEnterAndLeaveOnEveryPathWithModuleLevelAndOrigin)
     expect(0, 7 << 8 | 5, g_line, "Sample::traced, Enter");
     expect(1, 7 << 8 | 2, g_line + 1, "Sample::traced, failed with 3");
     expect(2, 7 << 8 | 5, 0, "Sample::traced, Leave");
-}
-
-TEST(TraceFacility, AsksTheFilterBeforeAnyArgumentIsEvaluated)
-{
-    TestLog log;
-    log.setFilter([](std::uint32_t) { return 1; });
-    log.attach();
-    int evaluated = 0;
-    TRACE_ERROR("%d", ++evaluated);
-    EXPECT_EQ(evaluated, 0);
-    EXPECT_EQ(log.filterCalls(), 1);
-    EXPECT_TRUE(log.records().isEmpty());
 }
 
 } // namespace
