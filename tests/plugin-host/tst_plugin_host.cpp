@@ -67,10 +67,13 @@ public:
         QStringList given = words(arguments);
         if (!given.isEmpty() && given.first().startsWith(u'>'))
             process.setStandardOutputFile(given.takeFirst().mid(1));
+        // A run against a server names no database of its own.
+        const QStringList database =
+            given.contains(u"--server"_s)
+                ? QStringList()
+                : QStringList{u"--db"_s, m_dir.filePath(u"server.sqlite"_s)};
         const QStringList all =
-            QStringList{u"--db"_s, m_dir.filePath(u"server.sqlite"_s), u"--exchanges"_s,
-                        m_dir.filePath(u"exchanges.jsonl"_s)} +
-            given;
+            database + QStringList{u"--exchanges"_s, m_dir.filePath(u"exchanges.jsonl"_s)} + given;
         if (arguments.contains(EscapedByte))
             process.start(u"/bin/bash"_s, QStringList{u"-c"_s, QString::fromUtf8(ShellBytes),
                                                       u"sh"_s, QStringLiteral(PLUGIN_HOST_FILE)} +
