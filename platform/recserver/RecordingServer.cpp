@@ -150,6 +150,13 @@ QString RecordingServer::dump()
         .content;
 }
 
+Result<qint64> RecordingServer::timecardCount()
+{
+    if (!m_open)
+        return kNotOpen;
+    return TimecardStore(m_connection, m_statementHook).count();
+}
+
 void RecordingServer::setStatementHook(std::function<void(int)> hook)
 {
     m_statementHook = std::move(hook);

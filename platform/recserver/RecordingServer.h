@@ -39,6 +39,8 @@ public:
     Refusal seed(const QString &getRecTmcardResXml);
     // The "GetRecTmcardRes" answer to a read of all time cards.
     QString dump();
+    // How many time cards are held, or why that could not be read.
+    Result<qint64> timecardCount();
 
     AnswerLayout layout() const { return m_layout; }
     void setLayout(AnswerLayout layout) { m_layout = layout; }

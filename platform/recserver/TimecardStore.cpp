@@ -300,6 +300,18 @@ Result<std::vector<Timecard>> TimecardStore::read(std::optional<qint64> id)
     return transaction.commit(std::move(cards));
 }
 
+Result<qint64> TimecardStore::count()
+{
+    Transaction transaction(database(), m_statementHook, false);
+    if (!transaction.active())
+        return transaction.failure();
+    std::optional<QSqlQuery> query =
+        transaction.select(QStringLiteral("SELECT count(*) FROM tmcard %1"), {}, std::nullopt);
+    if (!query || !query->next())
+        return transaction.failure();
+    return transaction.commit(Result<qint64>(query->value(0).toLongLong()));
+}
+
 Result<std::vector<Timecard>> TimecardStore::readCards(Transaction &transaction,
                                                        std::optional<qint64> id)
 {

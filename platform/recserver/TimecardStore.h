@@ -32,6 +32,8 @@ public:
     // Every time card, or the one with this identifier (none when it is not
     // held), in identifier order.
     Result<std::vector<Timecard>> read(std::optional<qint64> id);
+    // How many time cards are held.
+    Result<qint64> count();
     // The new time card's identifier, from 1 to kMaxTimecardId; refused
     // when another time card holds the fixed name it carries.
     Result<qint64> insert(const Timecard &card);
