@@ -1,6 +1,9 @@
 // plugin-host driven as a process, as tools drive it: each case of the
 // transcript files under data/ (their format: data/README.md) must print
-// exactly what the file shows.
+// exactly what the file shows, the worked examples and commands also through
+// --server against a recording-server process.
+
+#include "RecordingServerProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +11,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +61,10 @@ const char *const ShellBytes =
 class HostRun
 {
 public:
+    // Over HTTP, each run is given --server with a recording-server on the
+    // run's database, and a seed step starts that server with --seed instead.
+    explicit HostRun(bool overHttp = false) : m_overHttp(overHttp) {}
+
     // Runs one step and gives its part of the transcript.
     QString step(QString arguments, const QString &input)
     {
@@ -67,6 +79,14 @@ public:
         QStringList given = words(arguments);
         if (!given.isEmpty() && given.first().startsWith(u'>'))
             process.setStandardOutputFile(given.takeFirst().mid(1));
+        if (m_overHttp && given.value(0) == u"seed"_s) {
+            startServer({u"--seed"_s, given.value(1)});
+            return QString();
+        }
+        if (m_overHttp && !m_server)
+            startServer({});
+        if (m_overHttp)
+            given = QStringList{u"--server"_s, m_server->url()} + given;
         // A run against a server names no database of its own.
         const QStringList database =
             given.contains(u"--server"_s)
@@ -103,6 +123,13 @@ public:
     }
 
 private:
+    void startServer(const QStringList &options)
+    {
+        m_server.reset();
+        m_server = std::make_unique<RecordingServerProcess>(
+            QStringLiteral(RECORDING_SERVER_FILE), m_dir.filePath(u"server.sqlite"_s), options);
+    }
+
     QString exchanges()
     {
         QFile file(m_dir.filePath(u"exchanges.jsonl"_s));
@@ -123,12 +150,15 @@ private:
     }
 
     QTemporaryDir m_dir;
+    const bool m_overHttp;
+    std::unique_ptr<RecordingServerProcess> m_server; // ends before the folder
 };
 
 struct Case
 {
     std::string name;
     QString text;
+    bool overHttp = false;
 };
 
 // The cases of one transcript file, each after a "## name" line.
@@ -144,12 +174,27 @@ std::vector<Case> casesOf(const char *fileName)
     return cases;
 }
 
+// The cases that apply to a recording-server process: not those of the
+// embedded server's own options, files or demo.
+std::vector<Case> overHttp(std::vector<Case> cases)
+{
+    std::vector<Case> kept;
+    for (Case &c : cases) {
+        if (!QRegularExpression(u"^(\\$ demo|\\$ --answer-layout|\\+ )"_s,
+                                QRegularExpression::MultilineOption)
+                 .match(c.text)
+                 .hasMatch())
+            kept.push_back({std::move(c.name), std::move(c.text), true});
+    }
+    return kept;
+}
+
 class Transcript : public testing::TestWithParam<Case>
 {};
 
 TEST_P(Transcript, PrintsExactlyWhatTheFileShows)
 {
-    HostRun run;
+    HostRun run(GetParam().overHttp);
     QString actual;
     for (const QString &step : ('\n' + GetParam().text).split(u"\n$ "_s, Qt::SkipEmptyParts)) {
         if (step.startsWith("\n+ "_L1)) { // "+ NAME" lines before the first run
@@ -180,6 +225,125 @@ TRANSCRIPTS(WorkedExamples, "examples.txt");
 TRANSCRIPTS(Commands, "commands.txt");
 TRANSCRIPTS(Usage, "usage.txt");
 TRANSCRIPTS(Failures, "failures.txt");
+INSTANTIATE_TEST_SUITE_P(WorkedExamplesOverHttp, Transcript,
+                         testing::ValuesIn(overHttp(casesOf("examples.txt"))), caseName);
+INSTANTIATE_TEST_SUITE_P(CommandsOverHttp, Transcript,
+                         testing::ValuesIn(overHttp(casesOf("commands.txt"))), caseName);
+
+// A session of writes, each adding a time card named PREFIX1 to PREFIXcount.
+QByteArray addingSession(const QByteArray &prefix, int count)
+{
+    QByteArray session;
+    for (int i = 1; i <= count; ++i)
+        session +=
+            R"({"command": "AddSchedule", "payload": {"ScheduleName": ")" + prefix +
+            QByteArray::number(i) +
+            R"(", "timeframes": "{\"Rectangles\":[{\"Bottom\":18,\"Left\":0,\"RecordingMode\":\"Continuous\",\"Right\":5,\"Top\":8}]}"}})"
+            "\n";
+    return session;
+}
+
+// How often each time card name stands in a database, once
+// "PRAGMA integrity_check" has said "ok".
+std::map<QString, int> timeCardNames(const QString &path)
+{
+    std::map<QString, int> names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, path);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery check(u"PRAGMA integrity_check"_s, db);
+        EXPECT_TRUE(check.next() && check.value(0).toString() == u"ok"_s);
+        QSqlQuery query(u"SELECT name FROM tmcard"_s, db);
+        while (query.next())
+            ++names[query.value(0).toString()];
+    }
+    QSqlDatabase::removeDatabase(path);
+    return names;
+}
+
+struct SharedServerRow
+{
+    const char *behaviour;
+    int hosts;         // plugin-host processes, each adding its own time cards
+    int writes;        // requests of each
+    int killAfter = 0; // replies after which the server is SIGKILLed; 0: never
+};
+
+class SharedServer : public testing::TestWithParam<SharedServerRow>
+{};
+
+// Every request gets exactly one reply, "-1" where its exchange failed, and
+// each host ends with status 0. The database is whole: each time card that
+// was answered "0" stands once, and at most the one exchange cut by the kill
+// stands besides. A server restarted on it serves the next request.
+TEST_P(SharedServer, EveryRequestHasOneReplyAndEveryTimeCardStandsOnce)
+{
+    const SharedServerRow &row = GetParam();
+    QTemporaryDir dir;
+    const QString database = dir.filePath(u"server.sqlite"_s);
+    auto server =
+        std::make_unique<RecordingServerProcess>(QStringLiteral(RECORDING_SERVER_FILE), database);
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    for (int h = 0; h < row.hosts; ++h) {
+        hosts.push_back(std::make_unique<QProcess>());
+        hosts.back()->start(
+            QStringLiteral(PLUGIN_HOST_FILE),
+            {u"--server"_s, server->url(), u"--reply-timeout"_s, u"20000"_s, u"session"_s});
+        hosts.back()->write(addingSession(QByteArray(1, char('A' + h)), row.writes));
+        hosts.back()->closeWriteChannel();
+    }
+    std::vector<QByteArray> replies(hosts.size());
+    if (row.killAfter) {
+        while (replies[0].count('\n') < row.killAfter && hosts[0]->waitForReadyRead(20000))
+            replies[0] += hosts[0]->readAllStandardOutput();
+        server->signal(SIGKILL);
+    }
+    int answered = 0;
+    int failed = 0;
+    for (std::size_t h = 0; h < hosts.size(); ++h) {
+        ASSERT_TRUE(hosts[h]->waitForFinished(60000));
+        EXPECT_EQ(hosts[h]->exitCode(), 0) << hosts[h]->readAllStandardError().toStdString();
+        replies[h] += hosts[h]->readAllStandardOutput();
+        const QList<QByteArray> lines = replies[h].trimmed().split('\n');
+        EXPECT_EQ(lines.size(), row.writes) << "one reply per request";
+        answered += int(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) {
+            return line.contains(R"("code": "0")");
+        }));
+        failed += int(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) {
+            return line.contains(R"("code": "-1")");
+        }));
+    }
+    EXPECT_EQ(answered + failed, row.hosts * row.writes);
+    EXPECT_EQ(failed > 0, row.killAfter > 0) << "the kill came in the middle of the session";
+    server.reset();
+    std::map<QString, int> names = timeCardNames(database);
+    int added = 0;
+    for (const auto &[name, count] : names) {
+        EXPECT_EQ(count, 1) << name.toStdString();
+        added += name.size() > 1 && name.at(0).isUpper() && name.at(1).isDigit() ? count : 0;
+    }
+    EXPECT_GE(added, answered);
+    EXPECT_LE(added, answered + (row.killAfter ? 1 : 0));
+
+    server =
+        std::make_unique<RecordingServerProcess>(QStringLiteral(RECORDING_SERVER_FILE), database);
+    QProcess after;
+    after.start(QStringLiteral(PLUGIN_HOST_FILE), {u"--server"_s, server->url(), u"session"_s});
+    after.write(addingSession("Z", 1));
+    after.closeWriteChannel();
+    ASSERT_TRUE(after.waitForFinished(20000));
+    EXPECT_TRUE(after.readAllStandardOutput().contains(R"("code": "0")"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, SharedServer,
+    testing::Values(SharedServerRow{"server_killed_in_the_middle_of_a_session_of_writes", 1, 300,
+                                    20},
+                    SharedServerRow{"two_hosts_writing_to_one_server", 2, 60}),
+    [](const testing::TestParamInfo<SharedServerRow> &info) {
+        return std::string(info.param.behaviour);
+    });
 
 // The README's session example is the real one: the input file and what the
 // transcript case of that name prints (exchanges aside) stand in the README.
