@@ -159,7 +159,7 @@ void LocalTunnel::State::carryOut(quint64 seq, const TunnelBackend &backend)
     } catch (...) {
         exchanged = false;
     }
-    tunnel.finish(*exchange, exchanged, answer);
+    tunnel.finish(*exchange, exchanged, std::move(answer));
 }
 
 void LocalTunnel::State::releaseQueuedTasks()

@@ -274,8 +274,7 @@ std::optional<OutgoingExchange> TunnelCore::claim(quint64 seq)
     return OutgoingExchange{seq, entry.record.command, entry.record.body, entry.deadline};
 }
 
-void TunnelCore::finish(const OutgoingExchange &exchange, bool exchanged,
-                        const ServerAnswer &answer)
+void TunnelCore::finish(const OutgoingExchange &exchange, bool exchanged, ServerAnswer answer)
 {
     State &state = *m_state;
     std::unique_lock<std::mutex> lock(state.mutex);
@@ -286,8 +285,8 @@ void TunnelCore::finish(const OutgoingExchange &exchange, bool exchanged,
         late.seq = exchange.seq;
         late.outcome = QStringLiteral("late");
         late.command = exchange.command;
-        late.code = answer.code;
-        late.content = answer.content;
+        late.code = std::move(answer.code);
+        late.content = std::move(answer.content);
         lock.unlock();
         state.log->write(late);
         return;
@@ -296,8 +295,8 @@ void TunnelCore::finish(const OutgoingExchange &exchange, bool exchanged,
     entry.answered = true;
     entry.readyAt = Clock::now() + entry.faults.latency;
     entry.record.ok = exchanged && !entry.faults.drop;
-    entry.record.code = answer.code;
-    entry.record.content = answer.content;
+    entry.record.code = std::move(answer.code);
+    entry.record.content = std::move(answer.content);
     lock.unlock();
     state.deliveryWake.notify_one();
 }

@@ -96,8 +96,10 @@ protected:
     std::optional<OutgoingExchange> claim(quint64 seq);
     // The server's answer to a claimed exchange (exchanged false: it did not
     // reach the server or no answer came). Once per claimed exchange; after
-    // the time-out the answer is only logged as late.
-    void finish(const OutgoingExchange &exchange, bool exchanged, const ServerAnswer &answer);
+    // the time-out the answer is only logged as late. Taken by value and
+    // moved in under the lock, so that the transport's thread holds no share
+    // of the texts that the delivery thread frees.
+    void finish(const OutgoingExchange &exchange, bool exchanged, ServerAnswer answer);
 
 private:
     struct State;

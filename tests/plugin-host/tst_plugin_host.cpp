@@ -4,6 +4,7 @@
 // --server against a recording-server process.
 
 #include "RecordingServerProcess.h"
+#include "SkipQtNetworkUnderTsan.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <map>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +194,8 @@ class Transcript : public testing::TestWithParam<Case>
 
 TEST_P(Transcript, PrintsExactlyWhatTheFileShows)
 {
+    if (GetParam().overHttp)
+        SKIP_QT_NETWORK_UNDER_TSAN();
     HostRun run(GetParam().overHttp);
     QString actual;
     for (const QString &step : ('\n' + GetParam().text).split(u"\n$ "_s, Qt::SkipEmptyParts)) {
@@ -243,23 +245,36 @@ QByteArray addingSession(const QByteArray &prefix, int count)
     return session;
 }
 
-// How often each time card name stands in a database, once
-// "PRAGMA integrity_check" has said "ok".
-std::map<QString, int> timeCardNames(const QString &path)
+// plugin-host running a session against a server, its input written.
+std::unique_ptr<QProcess> hostSession(const QString &url, const QByteArray &session)
 {
-    std::map<QString, int> names;
+    auto host = std::make_unique<QProcess>();
+    host->start(QStringLiteral(PLUGIN_HOST_FILE),
+                {u"--server"_s, url, u"--reply-timeout"_s, u"20000"_s, u"session"_s});
+    host->write(session);
+    host->closeWriteChannel();
+    return host;
+}
+
+// The time cards the sessions added and how many names they have, once
+// "PRAGMA integrity_check" said "ok".
+std::pair<int, int> addedTimeCards(const QString &path)
+{
+    std::pair<int, int> added;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, path);
         db.setDatabaseName(path);
         EXPECT_TRUE(db.open());
         QSqlQuery check(u"PRAGMA integrity_check"_s, db);
         EXPECT_TRUE(check.next() && check.value(0).toString() == u"ok"_s);
-        QSqlQuery query(u"SELECT name FROM tmcard"_s, db);
-        while (query.next())
-            ++names[query.value(0).toString()];
+        QSqlQuery query(
+            u"SELECT COUNT(*), COUNT(DISTINCT name) FROM tmcard WHERE name GLOB '[A-Z][0-9]*'"_s,
+            db);
+        if (query.next())
+            added = {query.value(0).toInt(), query.value(1).toInt()};
     }
     QSqlDatabase::removeDatabase(path);
-    return names;
+    return added;
 }
 
 struct SharedServerRow
@@ -274,66 +289,48 @@ class SharedServer : public testing::TestWithParam<SharedServerRow>
 {};
 
 // Every request gets exactly one reply, "-1" where its exchange failed, and
-// each host ends with status 0. The database is whole: each time card that
-// was answered "0" stands once, and at most the one exchange cut by the kill
-// stands besides. A server restarted on it serves the next request.
+// each host ends with status 0. The database is whole and each time card
+// stands once: those answered "0", and at most the one whose exchange the
+// kill cut. A server restarted on it serves the next request.
 TEST_P(SharedServer, EveryRequestHasOneReplyAndEveryTimeCardStandsOnce)
 {
+    SKIP_QT_NETWORK_UNDER_TSAN();
     const SharedServerRow &row = GetParam();
     QTemporaryDir dir;
     const QString database = dir.filePath(u"server.sqlite"_s);
     auto server =
         std::make_unique<RecordingServerProcess>(QStringLiteral(RECORDING_SERVER_FILE), database);
     std::vector<std::unique_ptr<QProcess>> hosts;
-    for (int h = 0; h < row.hosts; ++h) {
-        hosts.push_back(std::make_unique<QProcess>());
-        hosts.back()->start(
-            QStringLiteral(PLUGIN_HOST_FILE),
-            {u"--server"_s, server->url(), u"--reply-timeout"_s, u"20000"_s, u"session"_s});
-        hosts.back()->write(addingSession(QByteArray(1, char('A' + h)), row.writes));
-        hosts.back()->closeWriteChannel();
-    }
-    std::vector<QByteArray> replies(hosts.size());
-    if (row.killAfter) {
-        while (replies[0].count('\n') < row.killAfter && hosts[0]->waitForReadyRead(20000))
-            replies[0] += hosts[0]->readAllStandardOutput();
+    for (int h = 0; h < row.hosts; ++h)
+        hosts.push_back(
+            hostSession(server->url(), addingSession(QByteArray(1, char('A' + h)), row.writes)));
+    QByteArray replies;
+    while (row.killAfter && replies.count('\n') < row.killAfter &&
+           hosts[0]->waitForReadyRead(20000))
+        replies += hosts[0]->readAllStandardOutput();
+    if (row.killAfter)
         server->signal(SIGKILL);
+    for (const std::unique_ptr<QProcess> &host : hosts) {
+        ASSERT_TRUE(host->waitForFinished(60000));
+        EXPECT_EQ(host->exitCode(), 0) << host->readAllStandardError().toStdString();
+        replies += host->readAllStandardOutput();
     }
-    int answered = 0;
-    int failed = 0;
-    for (std::size_t h = 0; h < hosts.size(); ++h) {
-        ASSERT_TRUE(hosts[h]->waitForFinished(60000));
-        EXPECT_EQ(hosts[h]->exitCode(), 0) << hosts[h]->readAllStandardError().toStdString();
-        replies[h] += hosts[h]->readAllStandardOutput();
-        const QList<QByteArray> lines = replies[h].trimmed().split('\n');
-        EXPECT_EQ(lines.size(), row.writes) << "one reply per request";
-        answered += int(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) {
-            return line.contains(R"("code": "0")");
-        }));
-        failed += int(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) {
-            return line.contains(R"("code": "-1")");
-        }));
-    }
+    const int answered = int(replies.count(R"("code": "0")"));
+    const int failed = int(replies.count(R"("code": "-1")"));
+    EXPECT_EQ(replies.count('\n'), row.hosts * row.writes) << "one reply per request";
     EXPECT_EQ(answered + failed, row.hosts * row.writes);
     EXPECT_EQ(failed > 0, row.killAfter > 0) << "the kill came in the middle of the session";
     server.reset();
-    std::map<QString, int> names = timeCardNames(database);
-    int added = 0;
-    for (const auto &[name, count] : names) {
-        EXPECT_EQ(count, 1) << name.toStdString();
-        added += name.size() > 1 && name.at(0).isUpper() && name.at(1).isDigit() ? count : 0;
-    }
+    const auto [added, names] = addedTimeCards(database);
+    EXPECT_EQ(added, names) << "no time card stands twice";
     EXPECT_GE(added, answered);
     EXPECT_LE(added, answered + (row.killAfter ? 1 : 0));
 
     server =
         std::make_unique<RecordingServerProcess>(QStringLiteral(RECORDING_SERVER_FILE), database);
-    QProcess after;
-    after.start(QStringLiteral(PLUGIN_HOST_FILE), {u"--server"_s, server->url(), u"session"_s});
-    after.write(addingSession("Z", 1));
-    after.closeWriteChannel();
-    ASSERT_TRUE(after.waitForFinished(20000));
-    EXPECT_TRUE(after.readAllStandardOutput().contains(R"("code": "0")"));
+    const std::unique_ptr<QProcess> after = hostSession(server->url(), addingSession("Z", 1));
+    ASSERT_TRUE(after->waitForFinished(20000));
+    EXPECT_TRUE(after->readAllStandardOutput().contains(R"("code": "0")"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

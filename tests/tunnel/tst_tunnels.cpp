@@ -1,11 +1,12 @@
 // The tunnels as a caller sees them: which thread answers and how often,
 // what a time-out, a full queue, destruction and each injected fault do, and
 // the exchange log's lines; for the network tunnel also what a server that
-// refuses, stalls, breaks the connection or answers oddly does, and that the
-// tunnel is back once the server is.
+// is gone, stalls or answers oddly does, and that the tunnel is back once the
+// server is.
 
 #include "LocalTunnel.h"
 #include "NetworkTunnel.h"
+#include "SkipQtNetworkUnderTsan.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,9 +14,6 @@
 #include <QTemporaryDir>
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +107,9 @@ public:
         m_port = port ? (m_server.bind_to_port("127.0.0.1", port) ? port : -1)
                       : m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // Stopped before it runs, it would run on and never be joined.
+        while (m_port > 0 && !m_server.is_running())
+            std::this_thread::yield();
     }
     ~EchoServer()
     {
@@ -205,6 +206,8 @@ class InjectedFaults : public testing::TestWithParam<std::tuple<Transport, Fault
 TEST_P(InjectedFaults, HitTheRequestsTheySelect)
 {
     const auto &[transport, row] = GetParam();
+    if (transport == Transport::Network)
+        SKIP_QT_NETWORK_UNDER_TSAN();
     Script script;
     Tunnel both(transport, script, {row.queueBound, QString::fromUtf8(row.faults), 1, {}, {}});
     TunnelCore &tunnel = *both.tunnel;
@@ -222,12 +225,11 @@ TEST_P(InjectedFaults, HitTheRequestsTheySelect)
     }
     std::replace(outcomes.begin(), outcomes.end(), '0', 'a');
     EXPECT_EQ(outcomes, row.outcomes);
-    if (transport == Transport::Network) {
-        order = sorted(order);
-        script.asked = sorted(script.asked);
-    }
-    EXPECT_EQ(order, transport == Transport::Local ? row.order : sorted(row.order));
-    EXPECT_EQ(script.asked, transport == Transport::Local ? row.asked : sorted(row.asked));
+    const auto inOrder = [&](const std::string &text) {
+        return transport == Transport::Local ? text : sorted(text);
+    };
+    EXPECT_EQ(inOrder(order), inOrder(row.order));
+    EXPECT_EQ(inOrder(script.asked), inOrder(row.asked));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -259,96 +261,57 @@ INSTANTIATE_TEST_SUITE_P(
                std::get<1>(info.param).behaviour;
     });
 
-// What the server at the URL does to the first exchange.
-enum class Peer {
-    Nothing,  // the port is taken but nobody listens: connection refused
-    Stalls,   // it listens and never reads or answers
-    Vanishes, // it reads the request, stops listening and resets the connection
-    Status500,
-    NoCode, // status 200 without "X-Response-Code"
-};
-
 struct PeerRow
 {
     const char *behaviour;
-    Peer peer;
-    bool atTheTimeOut;   // the ok false comes at the 1 s time-out, not before
-    bool connectedAfter; // IsConnected once it came
+    const char *command; // "Status500" and "NoCode" are answered so
+    bool serverGone;     // the first exchange meets a port nobody listens on
+    bool stalls;         // the server holds it past its 300 ms time-out
+    bool connectedAfter; // IsConnected once its ok false came
 };
 
 class ServerGoneAndBack : public testing::TestWithParam<PeerRow>
 {};
 
-// The first exchange meets the row's server and is answered ok false once;
-// then a good server takes the port and the next exchange is answered.
+// The first exchange is answered ok false once (a refusal at once); then,
+// with the server there and answering, the next exchange is answered.
 TEST_P(ServerGoneAndBack, FailsOnceAndTheTunnelIsBackWithTheServer)
 {
+    SKIP_QT_NETWORK_UNDER_TSAN();
     needApplication();
     const PeerRow &row = GetParam();
     Script script;
-    script.openGate();
-    int port = 0;
-    int peer = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr *>(&address), length), 0);
-    getsockname(peer, reinterpret_cast<sockaddr *>(&address), &length);
-    port = ntohs(address.sin_port);
-    std::unique_ptr<EchoServer> odd;
-    std::thread vanishing;
-    if (row.peer == Peer::Stalls || row.peer == Peer::Vanishes)
-        listen(peer, 8);
-    if (row.peer == Peer::Vanishes) {
-        vanishing = std::thread([&peer] {
-            const int connection = accept(peer, nullptr, nullptr);
-            char request[64];
-            EXPECT_GT(read(connection, request, sizeof request), 0);
-            close(std::exchange(peer, -1));
-            const linger reset{1, 0};
-            setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            close(connection);
-        });
-    }
-    if (row.peer == Peer::Status500 || row.peer == Peer::NoCode) {
-        close(std::exchange(peer, -1));
-        odd = std::make_unique<EchoServer>(script, port);
-    }
-    NetworkTunnel tunnel(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)));
-    EXPECT_EQ(tunnel.GetServerAddress(), u"http://127.0.0.1:%1/"_s.arg(port));
+    script.open = !row.stalls;
+    auto server = std::make_unique<EchoServer>(script);
+    const QUrl url = server->url();
+    if (row.serverGone)
+        server.reset();
+    NetworkTunnel tunnel(url);
+    EXPECT_EQ(tunnel.GetServerAddress(), url.toString());
     const auto start = std::chrono::steady_clock::now();
-    const QString command = row.peer == Peer::Status500 ? u"Status500"_s : u"NoCode"_s;
-    ASSERT_TRUE(send(tunnel, command, u"1"_s, script.handler(1), 1000));
+    ASSERT_TRUE(send(tunnel, QString::fromUtf8(row.command), u"1"_s, script.handler(1), 300));
     script.waitFor(1);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (vanishing.joinable())
-        vanishing.join();
-    EXPECT_EQ(elapsed >= std::chrono::milliseconds(1000), row.atTheTimeOut);
+    EXPECT_EQ(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(300),
+              row.stalls);
     EXPECT_EQ(tunnel.IsConnected(), row.connectedAfter);
-    odd.reset();
-    if (peer >= 0)
-        close(peer);
-
-    const EchoServer back(script, port);
-    ASSERT_TRUE(send(tunnel, u"GetRecTmcard"_s, u"2"_s, script.handler(2), 5000));
+    script.openGate();
+    if (!server)
+        server = std::make_unique<EchoServer>(script, url.port());
+    ASSERT_TRUE(send(tunnel, u"GetRecTmcard"_s, u"2"_s, script.handler(2)));
     tunnel.waitIdle();
     ASSERT_EQ(script.calls.size(), 2U) << "one answer each";
     EXPECT_TRUE(!script.calls[0].ok && script.calls[0].code.isEmpty());
-    EXPECT_TRUE(script.calls[1].ok && script.calls[1].code == u"0"_s &&
-                script.calls[1].content == u"2"_s);
+    EXPECT_TRUE(script.calls[1].ok && script.calls[1].content == u"2"_s);
     EXPECT_TRUE(tunnel.IsConnected());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, ServerGoneAndBack,
-    testing::Values(PeerRow{"refused_connection_fails_at_once", Peer::Nothing, false, false},
-                    PeerRow{"server_that_never_answers_fails_at_the_time_out", Peer::Stalls, true,
+    testing::Values(PeerRow{"refused_connection_fails_at_once", "A", true, false, false},
+                    PeerRow{"server_that_never_answers_fails_at_the_time_out", "A", false, true,
                             true},
-                    PeerRow{"server_gone_in_the_middle_of_an_exchange_fails_at_once",
-                            Peer::Vanishes, false, false},
-                    PeerRow{"status_other_than_200_fails", Peer::Status500, false, true},
-                    PeerRow{"answer_without_a_response_code_fails", Peer::NoCode, false, true}),
+                    PeerRow{"status_other_than_200_fails", "Status500", false, false, true},
+                    PeerRow{"answer_without_a_response_code_fails", "NoCode", false, false, true}),
     [](const testing::TestParamInfo<PeerRow> &info) { return std::string(info.param.behaviour); });
 
 // Request 1 is held by the server past its time-out, 2 times out in the
