@@ -3,7 +3,6 @@
 // exactly what the file shows, the worked examples and commands also through
 // --server against a recording-server process.
 
-#include "RecordingServerProcess.h"
 #include "SkipQtNetworkUnderTsan.h"
 
 #include <QDir>
@@ -15,8 +14,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
-#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +55,28 @@ const QRegularExpression EscapedByte(uR"(\\x[0-9A-Fa-f]{2})"_s);
 const char *const ShellBytes =
     R"sh(p=$1; shift; n=$#; for w; do set -- "$@" "$(printf '%b' "$w")"; done; shift $n; exec "$p" "$@")sh";
 
+// recording-server on a free loopback port; SIGKILLed when destroyed.
+struct ServerProcess
+{
+    explicit ServerProcess(const QString &database, const QStringList &options = {})
+    {
+        process.start(QStringLiteral(RECORDING_SERVER_FILE),
+                      QStringList{u"--db"_s, database, u"--listen"_s, u"127.0.0.1:0"_s} + options);
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        }
+        url = QString::fromUtf8(process.readLine().trimmed());
+        EXPECT_TRUE(url.startsWith(u"http://127.0.0.1:"_s))
+            << process.readAllStandardError().toStdString();
+    }
+    ~ServerProcess()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    QString url;
+};
+
 class HostRun
 {
 public:
@@ -86,7 +105,7 @@ public:
         if (m_overHttp && !m_server)
             startServer({});
         if (m_overHttp)
-            given = QStringList{u"--server"_s, m_server->url()} + given;
+            given = QStringList{u"--server"_s, m_server->url} + given;
         // A run against a server names no database of its own.
         const QStringList database =
             given.contains(u"--server"_s)
@@ -126,8 +145,7 @@ private:
     void startServer(const QStringList &options)
     {
         m_server.reset();
-        m_server = std::make_unique<RecordingServerProcess>(
-            QStringLiteral(RECORDING_SERVER_FILE), m_dir.filePath(u"server.sqlite"_s), options);
+        m_server = std::make_unique<ServerProcess>(m_dir.filePath(u"server.sqlite"_s), options);
     }
 
     QString exchanges()
@@ -151,7 +169,7 @@ private:
 
     QTemporaryDir m_dir;
     const bool m_overHttp;
-    std::unique_ptr<RecordingServerProcess> m_server; // ends before the folder
+    std::unique_ptr<ServerProcess> m_server; // ends before the folder
 };
 
 struct Case
@@ -298,18 +316,17 @@ TEST_P(SharedServer, EveryRequestHasOneReplyAndEveryTimeCardStandsOnce)
     const SharedServerRow &row = GetParam();
     QTemporaryDir dir;
     const QString database = dir.filePath(u"server.sqlite"_s);
-    auto server =
-        std::make_unique<RecordingServerProcess>(QStringLiteral(RECORDING_SERVER_FILE), database);
+    auto server = std::make_unique<ServerProcess>(database);
     std::vector<std::unique_ptr<QProcess>> hosts;
     for (int h = 0; h < row.hosts; ++h)
         hosts.push_back(
-            hostSession(server->url(), addingSession(QByteArray(1, char('A' + h)), row.writes)));
+            hostSession(server->url, addingSession(QByteArray(1, char('A' + h)), row.writes)));
     QByteArray replies;
     while (row.killAfter && replies.count('\n') < row.killAfter &&
            hosts[0]->waitForReadyRead(20000))
         replies += hosts[0]->readAllStandardOutput();
     if (row.killAfter)
-        server->signal(SIGKILL);
+        server->process.kill();
     for (const std::unique_ptr<QProcess> &host : hosts) {
         ASSERT_TRUE(host->waitForFinished(60000));
         EXPECT_EQ(host->exitCode(), 0) << host->readAllStandardError().toStdString();
@@ -326,9 +343,8 @@ TEST_P(SharedServer, EveryRequestHasOneReplyAndEveryTimeCardStandsOnce)
     EXPECT_GE(added, answered);
     EXPECT_LE(added, answered + (row.killAfter ? 1 : 0));
 
-    server =
-        std::make_unique<RecordingServerProcess>(QStringLiteral(RECORDING_SERVER_FILE), database);
-    const std::unique_ptr<QProcess> after = hostSession(server->url(), addingSession("Z", 1));
+    server = std::make_unique<ServerProcess>(database);
+    const std::unique_ptr<QProcess> after = hostSession(server->url, addingSession("Z", 1));
     ASSERT_TRUE(after->waitForFinished(20000));
     EXPECT_TRUE(after->readAllStandardOutput().contains(R"("code": "0")"));
 }

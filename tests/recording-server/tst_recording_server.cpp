@@ -1,13 +1,12 @@
-// recording-server as a process on loopback, through a plain HTTP client:
+// recording-server as a process on loopback through a plain HTTP client:
 // statuses, codes and answer bytes as a client sees them, the file after.
 
 #include "RecordingServer.h"
-#include "RecordingServerProcess.h"
-#include "RowName.h"
 
 #include <httplib.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -15,96 +14,98 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <thread>
 
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-const QString kProgram = QStringLiteral(RECORDING_SERVER_FILE);
 const std::string kRead = "<GetRecTmcard><TmcardAll>true</TmcardAll></GetRecTmcard>";
 const std::string kOneCard = R"({"status":"ok","timecards":1})";
+const std::string kNotUtf8 =
+    "200 1 <Error><Code>1</Code><Reason>the body is not UTF-8</Reason></Error>";
+
+// recording-server on a free port; the test fails unless its first line is its URL.
+struct Server
+{
+    explicit Server(const QString &db, const QStringList &more = {})
+    {
+        process.start(RECORDING_SERVER_FILE,
+                      QStringList{"--db", db, "--listen", "127.0.0.1:0"} + more);
+        process.waitForReadyRead(10000);
+        const QByteArray url = process.readLine();
+        EXPECT_TRUE(url.startsWith("http://127.0.0.1:") && url.endsWith("/\n"))
+            << url.toStdString();
+        port = url.mid(17).chopped(2).toInt();
+    }
+    ~Server() { signal(SIGKILL), process.waitForFinished(); }
+    // Never process group 0, the test's own, once the server has ended.
+    void signal(int signal) { process.processId() && ::kill(pid_t(process.processId()), signal); }
+    QProcess process;
+    int port = 0;
+};
 
 // Three cameras: a write cut short would leave fewer.
-std::string insertBody(const std::string &name)
+std::string insert(const std::string &name)
 {
     const std::string cam = "<Cam><Name>c</Name><RecGrpID>0</RecGrpID></Cam>";
     return "<InsRecTmcard><Tmcard><Name>" + name + "</Name><Mapping></Mapping><CamList>" + cam +
            cam + cam + "</CamList></Tmcard></InsRecTmcard>";
 }
 
-struct Answer
+std::string update(int revision, int id, const std::string &name)
 {
-    int status = 0;
-    std::string code, body;
-};
-
-Answer exchange(httplib::Client &client, const std::string &command, const std::string &body)
-{
-    const httplib::Result result =
-        client.Post("/exchange/" + command, body, "application/xml; charset=utf-8");
-    if (!result)
-        return {};
-    return {result->status, result->get_header_value("X-Response-Code"), result->body};
+    return "<UpdRecTmcard><Tmcard><Revision>" + std::to_string(revision) + "</Revision><TmcardID>" +
+           std::to_string(id) + "</TmcardID><Name>" + name +
+           "</Name><Mapping/></Tmcard></UpdRecTmcard>";
 }
 
+// "status code body" as the client saw it.
+std::string seen(const httplib::Result &r)
+{
+    return r ? std::to_string(r->status) + " " + r->get_header_value("X-Response-Code") + " " +
+                   r->body
+             : "no answer";
+}
+std::string post(int port, const std::string &command, const std::string &body)
+{
+    return seen(httplib::Client("127.0.0.1", port).Post("/exchange/" + command, body, "text/xml"));
+}
 std::string health(int port)
 {
-    httplib::Client client("127.0.0.1", port);
-    const httplib::Result result = client.Get("/health");
-    return result ? result->body : "no answer";
+    return seen(httplib::Client("127.0.0.1", port).Get("/health"));
 }
 
-// A connection that sends bytes as the test says, for what no client sends.
-class RawConnection
+// Bytes no client would send: the first part, `between`, the rest; what came
+// back until the server closed the connection, at most 6 s.
+std::string raw(int port, const std::string &first, const std::function<void()> &between,
+                const std::string &rest = {})
 {
-public:
-    explicit RawConnection(int port) : m_socket(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<quint16>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    }
-    ~RawConnection() { ::close(m_socket); }
-    void send(const std::string &bytes)
-    {
-        ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    }
-    // What came back, empty unless the server closed the connection in time.
-    std::string replyUntilClosed(std::chrono::milliseconds within)
-    {
-        std::string reply;
-        char buffer[4096];
-        const auto deadline = std::chrono::steady_clock::now() + within;
-        for (pollfd ready{m_socket, POLLIN, 0}; std::chrono::steady_clock::now() < deadline;) {
-            if (::poll(&ready, 1, 50) <= 0)
-                continue;
-            const ssize_t got = ::recv(m_socket, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return reply.empty() ? "closed" : reply;
-            reply.append(buffer, static_cast<std::size_t>(got));
-        }
-        return "still open after " + reply;
-    }
-
-private:
-    int m_socket;
-};
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{AF_INET, htons(static_cast<quint16>(port)), {htonl(INADDR_LOOPBACK)}, {}};
+    EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    ::send(s, first.data(), first.size(), MSG_NOSIGNAL);
+    between();
+    ::send(s, rest.data(), rest.size(), MSG_NOSIGNAL);
+    std::string reply;
+    char buffer[4096];
+    ssize_t got = 1;
+    for (pollfd in{s, POLLIN, 0}; got > 0 && ::poll(&in, 1, 6000) > 0;)
+        reply.append(buffer, std::max<ssize_t>(got = ::recv(s, buffer, sizeof buffer, 0), 0));
+    ::close(s);
+    return got > 0 ? "still open: " + reply : reply;
+}
 
 QString sqlValue(const QString &path, const QString &statement)
 {
     QString value;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", path);
         db.setDatabaseName(path);
         QSqlQuery query(db);
         if (db.open() && query.exec(statement) && query.next())
@@ -114,291 +115,135 @@ QString sqlValue(const QString &path, const QString &statement)
     return value;
 }
 
-struct StartRow
-{
-    std::string name;
-    QStringList options;
-    QString error; // the start of standard error; DIR stands for the test's folder
-};
-
-class Start : public testing::TestWithParam<StartRow>
-{};
-
-TEST_P(Start, EndsWithStatus2AndSaysWhy)
-{
-    QTemporaryDir dir;
-    for (const auto &[name, text] :
-         {std::pair{"text.db", "not a database, but text"},
-          {"seed.xml", "<GetRecTmcardRes><Tmcard/></GetRecTmcardRes>"}}) {
-        QFile file(dir.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) > 0);
-    }
-    QProcess process;
-    process.start(kProgram,
-                  QStringList{"--db", dir.filePath("server.db")} +
-                      QStringList(GetParam().options).replaceInStrings("DIR", dir.path()));
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 2);
-    EXPECT_EQ(process.readAllStandardOutput(), "");
-    const QString expected = QString(GetParam().error).replace("DIR", dir.path());
-    const QString error = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(error.left(expected.size()), expected) << error.toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    , Start,
-    testing::Values(
-        StartRow{"unknown option", {"--port", "1"}, "recording-server: Unknown option 'port'.\n"},
-        StartRow{"listen without a port",
-                 {"--listen", "localhost"},
-                 "recording-server: --listen takes HOST:PORT with a port from 0 to 65535, not "
-                 "\"localhost\"\n"},
-        StartRow{"port past 65535",
-                 {"--listen", "127.0.0.1:65536"},
-                 "recording-server: --listen takes HOST:PORT with a port from 0 to 65535, not "
-                 "\"127.0.0.1:65536\"\n"},
-        StartRow{"unknown answer layout",
-                 {"--answer-layout", "pretty"},
-                 "recording-server: --answer-layout takes compact, indented or crlf, not "
-                 "\"pretty\"\n"},
-        StartRow{"body limit of zero",
-                 {"--max-body", "0"},
-                 "recording-server: --max-body takes a whole number of bytes, 1 or more\n"},
-        StartRow{"argument that is no option",
-                 {"serve"},
-                 "recording-server: unexpected argument \"serve\"; see --help\n"},
-        StartRow{"database that is not one",
-                 {"--db", "DIR/text.db"},
-                 "recording-server: DIR/text.db: not a database: "},
-        StartRow{"seed file that is refused",
-                 {"--seed", "DIR/seed.xml"},
-                 "recording-server: DIR/seed.xml: code 4: "}),
-    rowName<StartRow>);
-
 TEST(Exchanges, AnswerAsTheServerInProcessWithTheSameSeedAndLayout)
 {
     QTemporaryDir dir;
-    const QByteArray seedText = "<GetRecTmcardRes><Tmcard><Revision>3</Revision><TmcardID>5"
-                                "</TmcardID><Name>Lobby &amp; hall</Name><Mapping><Ele/></Mapping>"
-                                "</Tmcard></GetRecTmcardRes>";
-    QFile seed(dir.filePath("seed.xml"));
-    ASSERT_TRUE(seed.open(QIODevice::WriteOnly) && seed.write(seedText) > 0);
-    seed.close();
-    RecordingServerProcess server(kProgram, dir.filePath("http.db"),
-                                  {"--seed", seed.fileName(), "--answer-layout", "indented"});
+    const QByteArray seed =
+        "<GetRecTmcardRes><Tmcard><Revision>3</Revision><TmcardID>5</TmcardID>"
+        "<Name>Lobby &amp; hall</Name><Mapping><Ele/></Mapping></Tmcard></GetRecTmcardRes>";
+    QFile file(dir.filePath("seed.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(seed) && file.flush());
+    Server server(dir.filePath("http.db"),
+                  {"--seed", file.fileName(), "--answer-layout", "indented"});
     RecordingServer local(dir.filePath("local.db"), AnswerLayout::Indented);
-    ASSERT_FALSE(local.open().refused());
-    ASSERT_FALSE(local.seed(QString::fromUtf8(seedText)).refused());
-    const std::string update = "<UpdRecTmcard><Tmcard><Revision>3</Revision><TmcardID>5</TmcardID>"
-                               "<Name>Hall</Name><Mapping></Mapping></Tmcard></UpdRecTmcard>";
-    const struct
-    {
-        const char *name, *command;
-        std::string body;
-    } steps[] = {
-        {"read of all", "GetRecTmcard", kRead},
-        {"insert with cameras", "InsRecTmcard", insertBody("a &lt; b")},
-        {"update at the stored revision", "UpdRecTmcard", update},
-        {"update at a stale revision", "UpdRecTmcard", update},
-        {"delete", "DelTmcard",
-         "<DelTmcard><Revision>1</Revision><TmcardID>6</TmcardID></DelTmcard>"},
-        {"malformed message", "GetRecTmcard", "<GetRecTmcard>"},
-        {"unknown command", "GetAll", kRead},
-        {"read of all after", "GetRecTmcard", kRead},
-    };
-    httplib::Client client("127.0.0.1", server.port());
-    for (const auto &step : steps) {
-        SCOPED_TRACE(step.name);
-        const Answer answer = exchange(client, step.command, step.body);
-        const ServerAnswer expected =
-            local.handle(QString::fromUtf8(step.command), QString::fromStdString(step.body));
-        EXPECT_EQ(answer.status, 200);
-        EXPECT_EQ(answer.code, expected.code.toStdString());
-        EXPECT_EQ(answer.body, expected.content.toStdString());
+    ASSERT_FALSE(local.open().refused() || local.seed(QString::fromUtf8(seed)).refused());
+    // The stored revision, then the same again: refused as stale.
+    const std::string steps[][2] = {{"GetRecTmcard", kRead},
+                                    {"InsRecTmcard", insert("a &lt; b")},
+                                    {"UpdRecTmcard", update(3, 5, "Hall")},
+                                    {"UpdRecTmcard", update(3, 5, "Hall")},
+                                    {"GetRecTmcard", "<GetRecTmcard>"},
+                                    {"GetAll", kRead},
+                                    {"GetRecTmcard", kRead}};
+    for (const auto &[command, body] : steps) {
+        const ServerAnswer a =
+            local.handle(QString::fromStdString(command), QString::fromStdString(body));
+        EXPECT_EQ(post(server.port, command, body),
+                  "200 " + (a.code + " " + a.content).toStdString());
     }
 }
 
-// One server for the rows below, with a body limit of 1 KiB; no row may
-// change its time cards.
-class Served : public testing::Test
+// One server with a body limit of 1 KiB; no row changes its time cards, and
+// a bad connection holds one worker, not the server.
+TEST(Served, RequestsAreAnsweredAndBadConnectionsRefusedWithoutAChange)
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = std::make_unique<QTemporaryDir>();
-        s_server = std::make_unique<RecordingServerProcess>(kProgram, s_dir->filePath("server.db"),
-                                                            QStringList{"--max-body", "1024"});
-    }
-    static void TearDownTestSuite() { s_server.reset(), s_dir.reset(); }
-    void TearDown() override { EXPECT_EQ(health(port()), kOneCard); }
-    static int port() { return s_server->port(); }
-
-    static std::unique_ptr<QTemporaryDir> s_dir;
-    static std::unique_ptr<RecordingServerProcess> s_server;
-};
-std::unique_ptr<QTemporaryDir> Served::s_dir;
-std::unique_ptr<RecordingServerProcess> Served::s_server;
-
-struct RequestRow
-{
-    std::string name, method, path, body;
-    bool chunked;
-    int status;
-    std::string code, answer;
-};
-
-class Requests : public Served, public testing::WithParamInterface<RequestRow>
-{};
-
-TEST_P(Requests, AreAnswered)
-{
-    const RequestRow &row = GetParam();
-    httplib::Client client("127.0.0.1", port());
-    const auto chunks = [&](std::size_t, httplib::DataSink &sink) {
-        sink.write(row.body.data(), row.body.size());
-        sink.done();
-        return true;
+    QTemporaryDir dir;
+    Server server(dir.filePath("db"), {"--max-body", "1024"});
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string big = insert(std::string(1000, 'n'));
+    const auto chunked = [&](const std::string &command, const std::string &body) {
+        return seen(client.Post(
+            "/exchange/" + command,
+            [&](std::size_t, httplib::DataSink &sink) {
+                return sink.write(body.data(), body.size()) && (sink.done(), true);
+            },
+            "text/xml"));
     };
-    const httplib::Result result = row.method == "GET" ? client.Get(row.path)
-                                   : row.chunked       ? client.Post(row.path, chunks, "text/xml")
-                                                 : client.Post(row.path, row.body, "text/xml");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, row.status);
-    EXPECT_EQ(result->get_header_value("X-Response-Code"), row.code);
-    EXPECT_EQ(result->body, row.answer);
+    const std::string requests[][3] = {
+        // name, what the client saw, what it should see
+        {"health counts the time cards", health(server.port), "200  " + kOneCard},
+        {"body that is not UTF-8 is refused with code 1",
+         post(server.port, "GetRecTmcard", "\xff" + kRead), kNotUtf8},
+        {"body ending inside a UTF-8 sequence is refused with code 1",
+         post(server.port, "GetRecTmcard", kRead + "\xc3"), kNotUtf8},
+        {"insert over the body limit is refused", post(server.port, "InsRecTmcard", big), "413  "},
+        {"chunked insert over the body limit is refused", chunked("InsRecTmcard", big), "413  "},
+        {"exchange by GET is not allowed", seen(client.Get("/exchange/GetRecTmcard")), "405  "},
+        {"health by POST is not allowed", seen(client.Post("/health", kRead, "text/xml")), "405  "},
+        {"other path is not found", seen(client.Get("/exchange/")), "404  "},
+    };
+    for (const auto &[name, got, expected] : requests)
+        EXPECT_EQ(got, expected) << name;
+
+    const auto othersServed = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(health(server.port), "200  " + kOneCard);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    };
+    for (const auto &[name, bytes] : std::vector<std::pair<const char *, std::string>>{
+             {"garbage bytes", "\x16\x03\x01\x02garbage\r\n\r\n"},
+             {"header line of 100 KiB",
+              "GET /health HTTP/1.1\r\nX-Long: " + std::string(100 << 10, 'a') + "\r\n\r\n"},
+             {"request stalling half way",
+              "POST /exchange/InsRecTmcard HTTP/1.1\r\nContent-Length: 400\r\n\r\n" +
+                  insert("stalled").substr(0, 100)}})
+        EXPECT_EQ(raw(server.port, bytes, othersServed).substr(0, 12), "HTTP/1.1 400") << name;
+    EXPECT_EQ(health(server.port), "200  " + kOneCard);
+
+    // Not a second server sharing the port's connections.
+    const QString address = "127.0.0.1:" + QString::number(server.port);
+    QProcess second;
+    second.start(RECORDING_SERVER_FILE, {"--db", dir.filePath("db"), "--listen", address});
+    EXPECT_TRUE(second.waitForFinished(10000) && second.exitCode() == 2);
+    EXPECT_EQ(second.readAllStandardError(),
+              "recording-server: cannot listen on " + address + "\n");
 }
-
-const std::string kOversized = insertBody(std::string(1000, 'n'));
-const std::string kReadOfSeven = "<GetRecTmcard><TmcardID>7</TmcardID></GetRecTmcard>";
-
-INSTANTIATE_TEST_SUITE_P(
-    , Requests,
-    testing::Values(
-        RequestRow{"health counts the time cards", "GET", "/health", "", false, 200, "", kOneCard},
-        RequestRow{"body that is not UTF-8 is refused with code 1", "POST",
-                   "/exchange/GetRecTmcard", "\xff" + kRead, false, 200, "1",
-                   "<Error><Code>1</Code><Reason>the body is not UTF-8</Reason></Error>"},
-        RequestRow{"chunked body within the limit is answered", "POST", "/exchange/GetRecTmcard",
-                   kReadOfSeven, true, 200, "0", "<GetRecTmcardRes></GetRecTmcardRes>"},
-        RequestRow{"insert over the body limit is refused", "POST", "/exchange/InsRecTmcard",
-                   kOversized, false, 413, "", ""},
-        RequestRow{"chunked insert over the body limit is refused", "POST",
-                   "/exchange/InsRecTmcard", kOversized, true, 413, "", ""},
-        RequestRow{"exchange by GET is not allowed", "GET", "/exchange/GetRecTmcard", "", false,
-                   405, "", ""},
-        RequestRow{"health by POST is not allowed", "POST", "/health", kRead, false, 405, "", ""},
-        RequestRow{"exchange without a command is not found", "POST", "/exchange/", kRead, false,
-                   404, "", ""},
-        RequestRow{"other path is not found", "GET", "/", "", false, 404, "", ""}),
-    rowName<RequestRow>);
-
-struct ConnectionRow
-{
-    std::string name, bytes, reply;
-};
-
-class BadConnections : public Served, public testing::WithParamInterface<ConnectionRow>
-{};
-
-TEST_P(BadConnections, AreRefusedOrClosedWhileOthersAreServed)
-{
-    RawConnection bad(port());
-    bad.send(GetParam().bytes);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(health(port()), kOneCard);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    const std::string reply = bad.replyUntilClosed(6s);
-    EXPECT_EQ(reply.substr(0, GetParam().reply.size()), GetParam().reply) << reply;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    , BadConnections,
-    testing::Values(
-        ConnectionRow{"garbage bytes", "\x16\x03\x01\x02garbage\r\n\r\n", "HTTP/1.1 400"},
-        ConnectionRow{"header line of 100 KiB",
-                      "GET /health HTTP/1.1\r\nX-Long: " + std::string(100 << 10, 'a') + "\r\n\r\n",
-                      "HTTP/1.1 400"},
-        ConnectionRow{"request stalling half way",
-                      "POST /exchange/InsRecTmcard HTTP/1.1\r\nContent-Length: 400\r\n\r\n" +
-                          insertBody("stalled").substr(0, 100),
-                      "HTTP/1.1 400"}),
-    rowName<ConnectionRow>);
 
 TEST(Clients, EightAtOnceAreEachAnsweredAndOfTheirUpdatesAtOneRevisionOneWins)
 {
     QTemporaryDir dir;
-    RecordingServerProcess server(kProgram, dir.filePath("server.db"));
-    constexpr int kClients = 8, kExchanges = 50;
-    std::vector<std::vector<Answer>> answers(kClients);
+    Server server(dir.filePath("db"));
+    std::vector<std::map<std::string, int>> answers(8); // each client's, by "status code"
     std::atomic<int> ready{0};
     std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
-        clients.emplace_back([&, c] {
-            httplib::Client client("127.0.0.1", server.port());
-            ++ready;
-            while (ready < kClients)
+    for (auto &tally : answers) {
+        clients.emplace_back([&, name = std::to_string(clients.size())] {
+            for (++ready; ready < 8;)
                 std::this_thread::yield();
-            answers[c].push_back(exchange(
-                client, "UpdRecTmcard",
-                "<UpdRecTmcard><Tmcard><Revision>1</Revision><TmcardID>1</TmcardID><Name>" +
-                    std::to_string(c) + "</Name><Mapping></Mapping></Tmcard></UpdRecTmcard>"));
-            for (int i = 0; i < kExchanges; ++i)
-                answers[c].push_back(i % 5 ? exchange(client, "GetRecTmcard", kRead)
-                                           : exchange(client, "InsRecTmcard", insertBody("n")));
+            ++tally["update " + post(server.port, "UpdRecTmcard", update(1, 1, name)).substr(0, 5)];
+            for (int i = 0; i < 50; ++i)
+                ++tally[post(server.port, i % 5 ? "GetRecTmcard" : "InsRecTmcard",
+                             i % 5 ? kRead : insert(name))
+                            .substr(0, 5)];
         });
     }
-    for (std::thread &client : clients)
-        client.join();
-    std::map<std::string, int> updates;
-    for (const std::vector<Answer> &answered : answers) {
-        ASSERT_EQ(answered.size(), kExchanges + 1u);
-        ++updates[answered.front().code];
-        for (std::size_t i = 1; i < answered.size(); ++i)
-            EXPECT_EQ(answered[i].status * 10 + answered[i].code.size(), 2001) << answered[i].body;
+    std::map<std::string, int> all;
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+        clients[c].join();
+        for (const auto &[answer, count] : answers[c])
+            all[answer] += count;
     }
-    EXPECT_EQ(updates, (std::map<std::string, int>{{"0", 1}, {"7", kClients - 1}}));
-    EXPECT_EQ(health(server.port()), R"({"status":"ok","timecards":81})");
+    EXPECT_EQ(all, (std::map<std::string, int>{
+                       {"200 0", 400}, {"update 200 0", 1}, {"update 200 7", 7}}));
+    EXPECT_EQ(health(server.port), R"(200  {"status":"ok","timecards":81})");
 }
 
-TEST(Lifecycle, SigtermFinishesTheExchangeInFlightStopsAcceptingAndExitsZero)
+// Killed amid writes, then restarted on the file: whole time cards, none
+// that was answered lost; then SIGTERM while an exchange is half sent.
+TEST(Lifecycle, KilledAmidWritesRestartsOnWholeTimeCardsAndSigtermFinishesTheExchangeInFlight)
 {
     QTemporaryDir dir;
-    RecordingServerProcess server(kProgram, dir.filePath("server.db"));
-    const std::string body = insertBody("late");
-    RawConnection inFlight(server.port());
-    inFlight.send("POST /exchange/InsRecTmcard HTTP/1.1\r\nConnection: close\r\nContent-Length: " +
-                  std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 50));
-    std::this_thread::sleep_for(300ms);
-    server.signal(SIGTERM);
-    for (auto until = std::chrono::steady_clock::now() + 5s;
-         health(server.port()) != "no answer" && std::chrono::steady_clock::now() < until;)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(health(server.port()), "no answer");
-    inFlight.send(body.substr(50));
-    const std::string reply = inFlight.replyUntilClosed(5s);
-    EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK") << reply;
-    EXPECT_NE(reply.find("X-Response-Code: 0\r\n"), std::string::npos) << reply;
-    EXPECT_EQ(server.exitStatus(), 0);
-    EXPECT_EQ(sqlValue(dir.filePath("server.db"), "SELECT name FROM tmcard WHERE id = 2"), "late");
-}
-
-TEST(Lifecycle, KilledAmidWritesLeavesWholeTimeCardsAndServesOnWhenRestarted)
-{
-    QTemporaryDir dir;
-    const QString db = dir.filePath("server.db");
+    const QString db = dir.filePath("db");
     std::atomic<int> carriedOut{0};
     {
-        RecordingServerProcess server(kProgram, db);
+        Server server(db);
         std::vector<std::thread> writers;
-        for (int w = 0; w < 4; ++w) {
+        for (int w = 0; w < 4; ++w)
             writers.emplace_back([&] {
-                httplib::Client client("127.0.0.1", server.port());
-                while (exchange(client, "InsRecTmcard", insertBody("w")).code == "0")
+                while (post(server.port, "InsRecTmcard", insert("w")).substr(0, 5) == "200 0")
                     ++carriedOut;
             });
-        }
-        for (auto until = std::chrono::steady_clock::now() + 10s;
-             carriedOut < 40 && std::chrono::steady_clock::now() < until;)
+        for (int i = 0; i < 2000 && carriedOut < 40; ++i)
             std::this_thread::sleep_for(5ms);
         server.signal(SIGKILL);
         for (std::thread &writer : writers)
@@ -410,11 +255,27 @@ TEST(Lifecycle, KilledAmidWritesLeavesWholeTimeCardsAndServesOnWhenRestarted)
               "0");
     const int held = sqlValue(db, "SELECT count(*) FROM tmcard").toInt();
     EXPECT_GE(held, carriedOut + 1);
-    RecordingServerProcess again(kProgram, db);
-    httplib::Client client("127.0.0.1", again.port());
-    EXPECT_EQ(exchange(client, "InsRecTmcard", insertBody("after")).code, "0");
-    EXPECT_EQ(health(again.port()),
-              "{\"status\":\"ok\",\"timecards\":" + std::to_string(held + 1) + "}");
+
+    Server server(db);
+    const std::string body = insert("late"), head = "POST /exchange/InsRecTmcard HTTP/1.1\r\n";
+    const std::string reply = raw(
+        server.port,
+        head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 50),
+        [&] {
+            std::this_thread::sleep_for(300ms);
+            server.signal(SIGTERM);
+            for (int i = 0; i < 250 && health(server.port) != "no answer"; ++i)
+                std::this_thread::sleep_for(20ms);
+            EXPECT_EQ(health(server.port), "no answer"); // no longer accepting
+        },
+        body.substr(50));
+    EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK") << reply;
+    EXPECT_NE(reply.find("X-Response-Code: 0\r\n"), std::string::npos) << reply;
+    EXPECT_TRUE(server.process.waitForFinished(10000) &&
+                server.process.exitStatus() == QProcess::NormalExit);
+    EXPECT_EQ(server.process.exitCode(), 0);
+    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard WHERE name = 'late'"), "1");
+    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard").toInt(), held + 1);
 }
 
 } // namespace

@@ -61,7 +61,10 @@ void answerExchange(const httplib::Request &request, const httplib::ContentReade
     const QString command = QString::fromStdString(request.matches[1].str());
     // A body that is not UTF-8 is not well-formed XML: refused as the server
     // refuses any such message, never read with replacement characters.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off at the end is an error, not held back
+    // for input that never comes.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                     QStringConverter::Flag::Stateless);
     const QString body = decoder(QByteArrayView(bytes->data(), bytes->size()));
     const ServerAnswer answer =
         decoder.hasError()
@@ -109,6 +112,13 @@ HttpFront::HttpFront(const ServerOptions &options)
     http.set_keep_alive_timeout(kKeepAliveSeconds);
     http.set_keep_alive_max_count(kKeepAliveRequests);
     http.set_tcp_nodelay(true);
+    // The library's default adds SO_REUSEPORT, with which a second server on
+    // the same port would silently share its connections; a restart on a
+    // port left in TIME_WAIT still binds.
+    http.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     const std::string exchange = R"(/exchange/([^/]+))";
     const std::string health = "/health";
@@ -129,7 +139,7 @@ HttpFront::HttpFront(const ServerOptions &options)
     http.Post(health, onlyGet).Put(health, onlyGet).Patch(health, onlyGet);
     http.Delete(health, onlyGet).Options(health, onlyGet);
     http.set_exception_handler([](const httplib::Request &, httplib::Response &response,
-                                  std::exception_ptr) { response.status = 500; });
+                                  const std::exception_ptr &) { response.status = 500; });
 }
 
 HttpFront::~HttpFront() = default;

@@ -25,11 +25,16 @@ StopSignals::StopSignals()
 
 StopSignals::~StopSignals()
 {
+    finish();
+}
+
+void StopSignals::finish()
+{
     if (!m_waiter.joinable())
         return;
     m_closing = true;
     // Aimed at the waiting thread, where it is blocked: sigwait takes it.
-    pthread_kill(m_waiter.native_handle(), SIGTERM);
+    pthread_kill(m_waiter.native_handle(), SIGINT);
     m_waiter.join();
 }
 

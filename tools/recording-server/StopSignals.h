@@ -13,13 +13,15 @@ class StopSignals final
 {
 public:
     StopSignals();
-    // Ends the waiting thread if no signal came.
     ~StopSignals();
     StopSignals(const StopSignals &) = delete;
     StopSignals &operator=(const StopSignals &) = delete;
 
     // Calls onStop once, on the waiting thread, when the first signal comes.
     void start(std::function<void()> onStop);
+    // Ends the waiting thread, once onStop has returned if it was called; no
+    // signal calls onStop after this.
+    void finish();
 
 private:
     std::atomic<bool> m_closing{false};

@@ -39,9 +39,7 @@ std::optional<QString> prepareDatabase(const ServerOptions &options)
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int run(int argc, char *argv[])
 {
     // First: every thread started from here on leaves the signals to it.
     StopSignals stopSignals;
@@ -68,5 +66,20 @@ int main(int argc, char *argv[])
 
     stopSignals.start([&front] { front.stop(); });
     front.serve();
+    // The waiting thread may still be inside front.stop().
+    stopSignals.finish();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception &error) {
+        // Threads that cannot be started, memory that cannot be had.
+        std::fprintf(stderr, "recording-server: %s\n", error.what());
+        return 1;
+    }
 }
