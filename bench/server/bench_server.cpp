@@ -396,7 +396,7 @@ int main(int argc, char **argv)
         std::printf("HTTP adds to one read, 1 client: %.0f us (at most 150 wanted)\n",
                     1e6 / http - 1e6 / local);
     for (const char *name : {"BM_ClientsReadLocally", "BM_ClientsReadOverHttp"}) {
-        if (const double one = reporter.rate(name, 1); one > 0)
+        if (const double one = reporter.rate(name, 1); one > 0 && reporter.rate(name, 8) > 0)
             std::printf("%s, reads a second of 2 and 8 clients against 1: %.2f, %.2f\n", name,
                         reporter.rate(name, 2) / one, reporter.rate(name, 8) / one);
     }
