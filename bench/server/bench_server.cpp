@@ -2,11 +2,18 @@
 // against the server called directly and against the bare SQLite statements
 // that a read and a write come down to, all on the same kind of database
 // (one file, WAL, synchronous NORMAL) in the same run. Wall-clock time: the
-// tunnel's work happens on its own threads.
+// tunnel's work happens on its own threads. Then the same read from a
+// recording-server process through the network tunnel against the local
+// tunnel on the same file, with 1, 2 and 8 clients at once; the figures that
+// compare them are printed after the table.
 
 #include "LocalTunnel.h"
+#include "NetworkTunnel.h"
 #include "RecordingServer.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,6 +23,8 @@
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -90,7 +99,8 @@ private:
     bool m_ok = false;
 };
 
-bool roundTrip(LocalTunnel &tunnel, Waiter &waiter, const QString &command, const QString &body)
+bool roundTrip(IKoltTunnelClient &tunnel, Waiter &waiter, const QString &command,
+               const QString &body)
 {
     TunnelRequest request;
     request.body = body;
@@ -275,6 +285,88 @@ void BM_SqlWrite(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A recording-server process on loopback, seeded as the other benchmarks'
+// server, and a local tunnel on the same file (WAL: both read side by side),
+// shared by the client threads of the two benchmarks below.
+struct ReadServers
+{
+    QTemporaryDir dir;
+    QProcess process;
+    std::unique_ptr<NetworkTunnel> http;
+    std::unique_ptr<LocalTunnel> local;
+
+    ReadServers()
+    {
+        const QString seed = dir.filePath(QStringLiteral("seed.xml"));
+        QFile file(seed);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(seedDocument().toUtf8());
+        file.close();
+        const QString db = dir.filePath(QStringLiteral("bench.db"));
+        process.start(QStringLiteral(RECORDING_SERVER_FILE),
+                      {QStringLiteral("--db"), db, QStringLiteral("--listen"),
+                       QStringLiteral("127.0.0.1:0"), QStringLiteral("--seed"), seed});
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        }
+        http =
+            std::make_unique<NetworkTunnel>(QUrl(QString::fromUtf8(process.readLine().trimmed())));
+        local = std::make_unique<LocalTunnel>(recordingServerBackend(db));
+    }
+    ~ReadServers()
+    {
+        http.reset();
+        local.reset();
+        process.terminate();
+        process.waitForFinished(10000);
+    }
+};
+ReadServers *readServers = nullptr;
+
+void readThrough(benchmark::State &state, IKoltTunnelClient &tunnel)
+{
+    Waiter waiter;
+    for (auto _ : state) {
+        if (!roundTrip(tunnel, waiter, QStringLiteral("GetRecTmcard"), kReadBody)) {
+            state.SkipWithError("read failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ClientsReadLocally(benchmark::State &state)
+{
+    readThrough(state, *readServers->local);
+}
+
+void BM_ClientsReadOverHttp(benchmark::State &state)
+{
+    readThrough(state, *readServers->http);
+}
+
+// Keeps the reads a second of each benchmark and client count.
+class RatioReporter final : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const auto rate = run.counters.find("items_per_second");
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration &&
+                rate != run.counters.end())
+                perSecond[{run.run_name.function_name, run.threads}] = rate->second;
+        }
+    }
+    double rate(const char *name, int64_t threads) const
+    {
+        const auto found = perSecond.find({name, threads});
+        return found == perSecond.end() ? 0 : found->second;
+    }
+    std::map<std::pair<std::string, int64_t>, double> perSecond;
+};
+
 } // namespace
 
 BENCHMARK(BM_SqlRead)->UseRealTime();
@@ -284,5 +376,29 @@ BENCHMARK(BM_TunnelReadPipelined)->UseRealTime();
 BENCHMARK(BM_SqlWrite)->UseRealTime();
 BENCHMARK(BM_ServerWrite)->UseRealTime();
 BENCHMARK(BM_TunnelWrite)->UseRealTime();
+BENCHMARK(BM_ClientsReadLocally)->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
+BENCHMARK(BM_ClientsReadOverHttp)->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv); // Qt Network needs one
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ReadServers servers;
+    readServers = &servers;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double local = reporter.rate("BM_ClientsReadLocally", 1);
+    const double http = reporter.rate("BM_ClientsReadOverHttp", 1);
+    if (local > 0 && http > 0)
+        std::printf("HTTP adds to one read, 1 client: %.0f us (at most 150 wanted)\n",
+                    1e6 / http - 1e6 / local);
+    for (const char *name : {"BM_ClientsReadLocally", "BM_ClientsReadOverHttp"}) {
+        if (const double one = reporter.rate(name, 1); one > 0 && reporter.rate(name, 8) > 0)
+            std::printf("%s, reads a second of 2 and 8 clients against 1: %.2f, %.2f\n", name,
+                        reporter.rate(name, 2) / one, reporter.rate(name, 8) / one);
+    }
+    return 0;
+}

@@ -1,34 +1,13 @@
 #include "LocalTunnel.h"
 
-#include "ExchangeLog.h"
-#include "FaultPlan.h"
-
 #include <QThread>
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// One request taken and not yet delivered.
-struct Entry
-{
-    ExchangeRecord record;
-    TunnelResponseHandler handler;
-    Clock::time_point accepted;
-    Clock::time_point deadline;
-    FaultDecision faults;
-    bool answered = false;
-    Clock::time_point readyAt;
-    bool held = false; // a reordered answer waiting for a later one to go out
-};
 
 // A closure from runOnBackend, queued among the requests.
 struct Task
@@ -44,58 +23,28 @@ struct Job
     Task *task = nullptr; // a closure
 };
 
-qint64 millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
 } // namespace
 
+// The backend thread and its queue; everything else is the core's.
 struct LocalTunnel::State
 {
-    LocalTunnelOptions options;
-    FaultPlan faults;
-    // Shared, so that a caller can ask about it after the tunnel is gone.
-    const std::shared_ptr<ExchangeLog> log = std::make_shared<ExchangeLog>();
-    void *ownIdentity = nullptr;
+    explicit State(LocalTunnel &tunnel) : tunnel(tunnel) {}
 
+    LocalTunnel &tunnel;
     std::mutex mutex;
     std::condition_variable backendWake;
-    std::condition_variable deliveryWake;
-    std::condition_variable changed; // factory ran, task done, idle
+    std::condition_variable changed; // factory ran, task done
     bool factoryRan = false;
     bool connected = false;
     bool stopping = false;
-    bool delivering = false;
     QString error;
-    quint64 nextSeq = 1;
     std::deque<Job> jobs;
-    std::map<quint64, Entry> pending;
-
     std::thread backendThread;
-    std::thread deliveryThread;
 
-    // Backend thread.
     void backendLoop(const TunnelBackendFactory &factory);
     TunnelBackend startBackend(const TunnelBackendFactory &factory);
-    void runTask(Task &task, std::unique_lock<std::mutex> &lock);
-    void carryOut(quint64 seq, const TunnelBackend &backend, std::unique_lock<std::mutex> &lock);
+    void carryOut(quint64 seq, const TunnelBackend &backend);
     void releaseQueuedTasks();
-
-    // Delivery thread.
-    void deliveryLoop();
-    void deliverAllPending(std::unique_lock<std::mutex> &lock);
-    void deliverOutcome(Entry &entry);
-    void deliver(Entry &entry, bool ok, const QString &code, const QString &content,
-                 const QString &outcome);
-    struct Due
-    {
-        std::map<quint64, Entry>::iterator entry;
-        Clock::time_point at;
-    };
-    // The pending entry to deliver next and when, under the lock.
-    std::optional<Due> nextDue();
-    bool idle() const { return (pending.empty() && !delivering) || !deliveryThread.joinable(); }
 };
 
 TunnelBackendFactory recordingServerBackend(const QString &databasePath, AnswerLayout layout,
@@ -115,7 +64,7 @@ TunnelBackendFactory recordingServerBackend(const QString &databasePath, AnswerL
 }
 
 LocalTunnel::LocalTunnel(TunnelBackendFactory factory, LocalTunnelOptions options)
-    : m_state(std::make_unique<State>())
+    : TunnelCore(std::move(options)), m_state(std::make_unique<State>(*this))
 {
     // Qt takes the first thread that asks for its thread data for the
     // application's main thread. Were that the backend thread (its database
@@ -124,25 +73,15 @@ LocalTunnel::LocalTunnel(TunnelBackendFactory factory, LocalTunnelOptions option
     // be freed. So the thread that makes the tunnel asks first.
     QThread::currentThread();
     State &state = *m_state;
-    state.options = std::move(options);
-    state.ownIdentity = static_cast<IKoltTunnelClient *>(this);
-    if (std::optional<QString> error = state.faults.parse(state.options.faults)) {
-        state.error = *error;
+    if (!errorString().isEmpty())
         return;
-    }
-    state.faults.setSeed(state.options.faultSeed);
-    if (!state.options.exchangeLogPath.isEmpty()) {
-        if (std::optional<QString> error = state.log->open(state.options.exchangeLogPath)) {
-            state.error = *error;
-            return;
-        }
-    }
     state.backendThread =
         std::thread([&state, factory = std::move(factory)] { state.backendLoop(factory); });
     std::unique_lock<std::mutex> lock(state.mutex);
     state.changed.wait(lock, [&] { return state.factoryRan; });
-    if (state.connected)
-        state.deliveryThread = std::thread([&state] { state.deliveryLoop(); });
+    const QString error = state.error;
+    lock.unlock();
+    open(error);
 }
 
 LocalTunnel::~LocalTunnel()
@@ -153,10 +92,8 @@ LocalTunnel::~LocalTunnel()
         state.stopping = true;
     }
     state.backendWake.notify_all();
-    state.deliveryWake.notify_all();
     state.changed.notify_all();
-    if (state.deliveryThread.joinable())
-        state.deliveryThread.join();
+    stop();
     if (state.backendThread.joinable())
         state.backendThread.join();
 }
@@ -193,10 +130,16 @@ void LocalTunnel::State::backendLoop(const TunnelBackendFactory &factory)
             break;
         const Job job = jobs.front();
         jobs.pop_front();
+        lock.unlock();
         if (job.task)
-            runTask(*job.task, lock);
+            (*job.task->work)();
         else
-            carryOut(job.seq, backend, lock);
+            carryOut(job.seq, backend);
+        lock.lock();
+        if (job.task) {
+            job.task->ran = job.task->done = true;
+            changed.notify_all();
+        }
     }
     lock.unlock();
     releaseQueuedTasks();
@@ -204,62 +147,19 @@ void LocalTunnel::State::backendLoop(const TunnelBackendFactory &factory)
     backend = nullptr;
 }
 
-void LocalTunnel::State::runTask(Task &task, std::unique_lock<std::mutex> &lock)
+void LocalTunnel::State::carryOut(quint64 seq, const TunnelBackend &backend)
 {
-    lock.unlock();
-    (*task.work)();
-    lock.lock();
-    task.ran = task.done = true;
-    changed.notify_all();
-}
-
-void LocalTunnel::State::carryOut(quint64 seq, const TunnelBackend &backend,
-                                  std::unique_lock<std::mutex> &lock)
-{
-    auto it = pending.find(seq);
-    // Already delivered as timed out: a request the caller gave up on is
-    // never carried out.
-    if (it == pending.end() || Clock::now() >= it->second.deadline)
+    const std::optional<OutgoingExchange> exchange = tunnel.claim(seq);
+    if (!exchange)
         return;
-    Entry &entry = it->second;
-    if (entry.faults.fail || entry.faults.code) {
-        entry.answered = true;
-        entry.readyAt = Clock::now() + entry.faults.latency;
-        deliveryWake.notify_one();
-        return;
-    }
-    const QString command = entry.record.command;
-    const QString body = entry.record.body;
-    lock.unlock();
     ServerAnswer answer;
     bool exchanged = true;
     try {
-        answer = backend(command, body);
+        answer = backend(exchange->command, exchange->body);
     } catch (...) {
         exchanged = false;
     }
-    lock.lock();
-    it = pending.find(seq);
-    if (it == pending.end()) {
-        // Its time-out was delivered already; the answer is dropped.
-        ExchangeRecord late;
-        late.seq = seq;
-        late.outcome = QStringLiteral("late");
-        late.command = command;
-        late.code = answer.code;
-        late.content = answer.content;
-        lock.unlock();
-        log->write(late);
-        lock.lock();
-        return;
-    }
-    Entry &answered = it->second;
-    answered.answered = true;
-    answered.readyAt = Clock::now() + answered.faults.latency;
-    answered.record.ok = exchanged && !answered.faults.drop;
-    answered.record.code = answer.code;
-    answered.record.content = answer.content;
-    deliveryWake.notify_one();
+    tunnel.finish(*exchange, exchanged, std::move(answer));
 }
 
 void LocalTunnel::State::releaseQueuedTasks()
@@ -276,158 +176,18 @@ void LocalTunnel::State::releaseQueuedTasks()
     changed.notify_all();
 }
 
-std::optional<LocalTunnel::State::Due> LocalTunnel::State::nextDue()
-{
-    std::optional<Due> next;
-    for (auto it = pending.begin(); it != pending.end(); ++it) {
-        const Entry &entry = it->second;
-        Clock::time_point at = entry.deadline;
-        if (entry.answered && !(entry.held && pending.size() > 1))
-            at = std::min(entry.readyAt, entry.deadline);
-        if (!next || at < next->at)
-            next = Due{it, at};
-    }
-    return next;
-}
-
-void LocalTunnel::State::deliver(Entry &entry, bool ok, const QString &code, const QString &content,
-                                 const QString &outcome)
-{
-    entry.record.ok = ok;
-    entry.record.code = code;
-    entry.record.content = content;
-    entry.record.outcome = outcome;
-    entry.record.elapsedMs = millisecondsSince(entry.accepted);
-    log->write(entry.record);
-    try {
-        entry.handler(ok, QString(), QString(), code, content, entry.record.flag);
-    } catch (...) {
-        // A throwing handler must not take the delivery thread down.
-    }
-}
-
-void LocalTunnel::State::deliverOutcome(Entry &entry)
-{
-    const bool inTime = entry.answered && entry.readyAt <= entry.deadline;
-    if (!inTime)
-        deliver(entry, false, QString(), QString(), QStringLiteral("timeout"));
-    else if (entry.faults.fail)
-        deliver(entry, false, QString(), QString(), QStringLiteral("failed"));
-    else if (entry.faults.code)
-        deliver(entry, true, *entry.faults.code, QString(), QStringLiteral("code"));
-    else if (!entry.record.ok)
-        deliver(entry, false, QString(), QString(),
-                entry.faults.drop ? QStringLiteral("dropped") : QStringLiteral("failed"));
-    else
-        deliver(entry, true, entry.record.code, entry.record.content, QStringLiteral("answered"));
-}
-
-void LocalTunnel::State::deliverAllPending(std::unique_lock<std::mutex> &lock)
-{
-    std::map<quint64, Entry> left;
-    left.swap(pending);
-    delivering = true;
-    lock.unlock();
-    for (auto &item : left)
-        deliver(item.second, false, QString(), QString(), QStringLiteral("shutdown"));
-    lock.lock();
-    delivering = false;
-    changed.notify_all();
-}
-
-void LocalTunnel::State::deliveryLoop()
-{
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!stopping) {
-        const std::optional<Due> next = nextDue();
-        if (!next) {
-            deliveryWake.wait(lock);
-            continue;
-        }
-        if (Clock::now() < next->at) {
-            deliveryWake.wait_until(lock, next->at);
-            continue;
-        }
-        Entry entry = std::move(next->entry->second);
-        pending.erase(next->entry);
-        // A held answer is released once a later request's answer went out.
-        for (auto &item : pending) {
-            if (item.first < entry.record.seq)
-                item.second.held = false;
-        }
-        delivering = true;
-        lock.unlock();
-        deliverOutcome(entry);
-        entry = Entry();
-        lock.lock();
-        delivering = false;
-        if (pending.empty())
-            changed.notify_all();
-    }
-    deliverAllPending(lock);
-}
-
-QString LocalTunnel::errorString() const
-{
-    const std::lock_guard<std::mutex> lock(m_state->mutex);
-    return m_state->error;
-}
-
-bool LocalTunnel::IsConnected() const
-{
-    const std::lock_guard<std::mutex> lock(m_state->mutex);
-    return m_state->connected && !m_state->stopping;
-}
-
-void *LocalTunnel::GetClientID()
-{
-    return m_state->ownIdentity;
-}
-
-QString LocalTunnel::GetServerAddress() const
-{
-    return m_state->options.serverAddress;
-}
-
 bool LocalTunnel::SendRequest(const QString &pluginId, void *clientId, int kind,
                               const QString &command, TunnelRequest &request)
 {
     State &state = *m_state;
-    if (!request.onResponse)
+    const std::optional<quint64> seq = take(pluginId, clientId, kind, command, request);
+    if (!seq)
         return false;
-    Entry entry;
-    entry.record.pluginId = pluginId;
-    entry.record.identity = clientId;
-    entry.record.ownIdentity = clientId == state.ownIdentity;
-    entry.record.kind = kind;
-    entry.record.command = command;
-    entry.record.body = request.body;
-    entry.record.timeoutMs = request.timeoutMs;
-    entry.record.flag = request.flag;
-    entry.accepted = Clock::now();
-    entry.deadline =
-        entry.accepted + std::chrono::milliseconds(std::max<qint32>(0, request.timeoutMs));
-
-    std::unique_lock<std::mutex> lock(state.mutex);
-    if (!state.connected || state.stopping || state.pending.size() >= state.options.queueBound)
-        return false;
-    entry.faults = state.faults.decide(command);
-    entry.record.seq = state.nextSeq++;
-    entry.record.faults = entry.faults.describe();
-    if (entry.faults.refuse) {
-        lock.unlock();
-        entry.record.outcome = QStringLiteral("refused");
-        state.log->write(entry.record);
-        return false;
+    {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        state.jobs.push_back({*seq, nullptr});
     }
-    entry.held = entry.faults.reorder;
-    entry.handler = request.onResponse;
-    const quint64 seq = entry.record.seq;
-    state.pending.emplace(seq, std::move(entry));
-    state.jobs.push_back({seq, nullptr});
-    lock.unlock();
     state.backendWake.notify_one();
-    state.deliveryWake.notify_one();
     return true;
 }
 
@@ -443,28 +203,4 @@ bool LocalTunnel::runOnBackend(const std::function<void()> &task)
     state.backendWake.notify_one();
     state.changed.wait(lock, [&] { return job.done; });
     return job.ran;
-}
-
-void LocalTunnel::waitIdle()
-{
-    State &state = *m_state;
-    std::unique_lock<std::mutex> lock(state.mutex);
-    state.changed.wait(lock, [&] { return state.idle(); });
-}
-
-bool LocalTunnel::waitIdle(std::chrono::milliseconds timeout)
-{
-    State &state = *m_state;
-    std::unique_lock<std::mutex> lock(state.mutex);
-    return state.changed.wait_for(lock, timeout, [&] { return state.idle(); });
-}
-
-std::shared_ptr<const ExchangeLog> LocalTunnel::exchangeLog() const
-{
-    return m_state->log;
-}
-
-std::optional<QString> LocalTunnel::faultTextError(const QString &text)
-{
-    return FaultPlan().parse(text);
 }

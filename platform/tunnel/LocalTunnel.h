@@ -2,16 +2,12 @@
 
 #include "IKoltTunnelClient.h"
 #include "RecordingServer.h"
+#include "TunnelCore.h"
 
 #include <QString>
 
-#include <chrono>
-#include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
-
-class ExchangeLog;
 
 // What the tunnel talks to: one request in, one answer out. Called only on
 // the tunnel's backend thread.
@@ -28,17 +24,7 @@ struct StartedBackend
 // destroyed on the backend thread too.
 using TunnelBackendFactory = std::function<StartedBackend()>;
 
-struct LocalTunnelOptions
-{
-    // Requests taken but not yet answered; SendRequest refuses beyond it.
-    std::size_t queueBound = 1024;
-    // Fault injection, e.g. "latency=50ms,refuse=0.1,fail@3"; see README.md.
-    QString faults;
-    quint64 faultSeed = 1;
-    // When set, every exchange is appended to this file as one JSON line.
-    QString exchangeLogPath;
-    QString serverAddress = QStringLiteral("local");
-};
+using LocalTunnelOptions = TunnelOptions;
 
 // A backend factory that opens a RecordingServer on the backend thread.
 // When server is given, *server points at it once the tunnel is constructed
@@ -59,7 +45,7 @@ TunnelBackendFactory recordingServerBackend(const QString &databasePath,
 //   carried out), when an injected fault failed it, or when the tunnel is
 //   destroyed first.
 // Handlers may send further requests; they must not destroy the tunnel.
-class LocalTunnel final : public IKoltTunnelClient
+class LocalTunnel final : public TunnelCore
 {
 public:
     // Starts both threads and waits until the factory has run.
@@ -71,13 +57,6 @@ public:
     LocalTunnel(const LocalTunnel &) = delete;
     LocalTunnel &operator=(const LocalTunnel &) = delete;
 
-    // Why the tunnel is not connected: the factory's error or a fault text
-    // that does not parse. Empty when connected.
-    QString errorString() const;
-
-    bool IsConnected() const override;
-    void *GetClientID() override;
-    QString GetServerAddress() const override;
     bool SendRequest(const QString &pluginId, void *clientId, int kind, const QString &command,
                      TunnelRequest &request) override;
 
@@ -86,22 +65,6 @@ public:
     // connection. False (task not run) when disconnected or shutting down.
     // Do not call it from inside the task.
     bool runOnBackend(const std::function<void()> &task);
-
-    // Waits until every request taken so far has had its handler called,
-    // requests sent by handlers meanwhile included; returns at once when
-    // the tunnel is not connected. The timed form is false when the time-out
-    // passed first.
-    void waitIdle();
-    bool waitIdle(std::chrono::milliseconds timeout);
-
-    // The exchange log (closed when no path was given). Destruction writes
-    // the last records, so hold it past the tunnel to ask whether every
-    // record was written.
-    std::shared_ptr<const ExchangeLog> exchangeLog() const;
-
-    // Why a fault text does not parse; nothing when it does. Command lines
-    // check their fault text with it before starting.
-    static std::optional<QString> faultTextError(const QString &text);
 
 private:
     struct State;

@@ -1,6 +1,9 @@
 // plugin-host driven as a process, as tools drive it: each case of the
 // transcript files under data/ (their format: data/README.md) must print
-// exactly what the file shows.
+// exactly what the file shows, the worked examples and commands also through
+// --server against a recording-server process.
+
+#include "SkipQtNetworkUnderTsan.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +11,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,9 +55,35 @@ const QRegularExpression EscapedByte(uR"(\\x[0-9A-Fa-f]{2})"_s);
 const char *const ShellBytes =
     R"sh(p=$1; shift; n=$#; for w; do set -- "$@" "$(printf '%b' "$w")"; done; shift $n; exec "$p" "$@")sh";
 
+// recording-server on a free loopback port; SIGKILLed when destroyed.
+struct ServerProcess
+{
+    explicit ServerProcess(const QString &database, const QStringList &options = {})
+    {
+        process.start(QStringLiteral(RECORDING_SERVER_FILE),
+                      QStringList{u"--db"_s, database, u"--listen"_s, u"127.0.0.1:0"_s} + options);
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        }
+        url = QString::fromUtf8(process.readLine().trimmed());
+        EXPECT_TRUE(url.startsWith(u"http://127.0.0.1:"_s))
+            << process.readAllStandardError().toStdString();
+    }
+    ~ServerProcess()
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+    QProcess process;
+    QString url;
+};
+
 class HostRun
 {
 public:
+    // Over HTTP, each run is given --server with a recording-server on the
+    // run's database, and a seed step starts that server with --seed instead.
+    explicit HostRun(bool overHttp = false) : m_overHttp(overHttp) {}
+
     // Runs one step and gives its part of the transcript.
     QString step(QString arguments, const QString &input)
     {
@@ -67,10 +98,21 @@ public:
         QStringList given = words(arguments);
         if (!given.isEmpty() && given.first().startsWith(u'>'))
             process.setStandardOutputFile(given.takeFirst().mid(1));
+        if (m_overHttp && given.value(0) == u"seed"_s) {
+            startServer({u"--seed"_s, given.value(1)});
+            return QString();
+        }
+        if (m_overHttp && !m_server)
+            startServer({});
+        if (m_overHttp)
+            given = QStringList{u"--server"_s, m_server->url} + given;
+        // A run against a server names no database of its own.
+        const QStringList database =
+            given.contains(u"--server"_s)
+                ? QStringList()
+                : QStringList{u"--db"_s, m_dir.filePath(u"server.sqlite"_s)};
         const QStringList all =
-            QStringList{u"--db"_s, m_dir.filePath(u"server.sqlite"_s), u"--exchanges"_s,
-                        m_dir.filePath(u"exchanges.jsonl"_s)} +
-            given;
+            database + QStringList{u"--exchanges"_s, m_dir.filePath(u"exchanges.jsonl"_s)} + given;
         if (arguments.contains(EscapedByte))
             process.start(u"/bin/bash"_s, QStringList{u"-c"_s, QString::fromUtf8(ShellBytes),
                                                       u"sh"_s, QStringLiteral(PLUGIN_HOST_FILE)} +
@@ -100,6 +142,12 @@ public:
     }
 
 private:
+    void startServer(const QStringList &options)
+    {
+        m_server.reset();
+        m_server = std::make_unique<ServerProcess>(m_dir.filePath(u"server.sqlite"_s), options);
+    }
+
     QString exchanges()
     {
         QFile file(m_dir.filePath(u"exchanges.jsonl"_s));
@@ -120,12 +168,15 @@ private:
     }
 
     QTemporaryDir m_dir;
+    const bool m_overHttp;
+    std::unique_ptr<ServerProcess> m_server; // ends before the folder
 };
 
 struct Case
 {
     std::string name;
     QString text;
+    bool overHttp = false;
 };
 
 // The cases of one transcript file, each after a "## name" line.
@@ -141,12 +192,29 @@ std::vector<Case> casesOf(const char *fileName)
     return cases;
 }
 
+// The cases that apply to a recording-server process: not those of the
+// embedded server's own options, files or demo.
+std::vector<Case> overHttp(std::vector<Case> cases)
+{
+    std::vector<Case> kept;
+    for (Case &c : cases) {
+        if (!QRegularExpression(u"^(\\$ demo|\\$ --answer-layout|\\+ )"_s,
+                                QRegularExpression::MultilineOption)
+                 .match(c.text)
+                 .hasMatch())
+            kept.push_back({std::move(c.name), std::move(c.text), true});
+    }
+    return kept;
+}
+
 class Transcript : public testing::TestWithParam<Case>
 {};
 
 TEST_P(Transcript, PrintsExactlyWhatTheFileShows)
 {
-    HostRun run;
+    if (GetParam().overHttp)
+        SKIP_QT_NETWORK_UNDER_TSAN();
+    HostRun run(GetParam().overHttp);
     QString actual;
     for (const QString &step : ('\n' + GetParam().text).split(u"\n$ "_s, Qt::SkipEmptyParts)) {
         if (step.startsWith("\n+ "_L1)) { // "+ NAME" lines before the first run
@@ -177,6 +245,118 @@ TRANSCRIPTS(WorkedExamples, "examples.txt");
 TRANSCRIPTS(Commands, "commands.txt");
 TRANSCRIPTS(Usage, "usage.txt");
 TRANSCRIPTS(Failures, "failures.txt");
+INSTANTIATE_TEST_SUITE_P(WorkedExamplesOverHttp, Transcript,
+                         testing::ValuesIn(overHttp(casesOf("examples.txt"))), caseName);
+INSTANTIATE_TEST_SUITE_P(CommandsOverHttp, Transcript,
+                         testing::ValuesIn(overHttp(casesOf("commands.txt"))), caseName);
+
+// A session of writes, each adding a time card named PREFIX1 to PREFIXcount.
+QByteArray addingSession(const QByteArray &prefix, int count)
+{
+    QByteArray session;
+    for (int i = 1; i <= count; ++i)
+        session +=
+            R"({"command": "AddSchedule", "payload": {"ScheduleName": ")" + prefix +
+            QByteArray::number(i) +
+            R"(", "timeframes": "{\"Rectangles\":[{\"Bottom\":18,\"Left\":0,\"RecordingMode\":\"Continuous\",\"Right\":5,\"Top\":8}]}"}})"
+            "\n";
+    return session;
+}
+
+// plugin-host running a session against a server, its input written.
+std::unique_ptr<QProcess> hostSession(const QString &url, const QByteArray &session)
+{
+    auto host = std::make_unique<QProcess>();
+    host->start(QStringLiteral(PLUGIN_HOST_FILE),
+                {u"--server"_s, url, u"--reply-timeout"_s, u"20000"_s, u"session"_s});
+    host->write(session);
+    host->closeWriteChannel();
+    return host;
+}
+
+// The time cards the sessions added and how many names they have, once
+// "PRAGMA integrity_check" said "ok".
+std::pair<int, int> addedTimeCards(const QString &path)
+{
+    std::pair<int, int> added;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, path);
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery check(u"PRAGMA integrity_check"_s, db);
+        EXPECT_TRUE(check.next() && check.value(0).toString() == u"ok"_s);
+        QSqlQuery query(
+            u"SELECT COUNT(*), COUNT(DISTINCT name) FROM tmcard WHERE name GLOB '[A-Z][0-9]*'"_s,
+            db);
+        if (query.next())
+            added = {query.value(0).toInt(), query.value(1).toInt()};
+    }
+    QSqlDatabase::removeDatabase(path);
+    return added;
+}
+
+struct SharedServerRow
+{
+    const char *behaviour;
+    int hosts;         // plugin-host processes, each adding its own time cards
+    int writes;        // requests of each
+    int killAfter = 0; // replies after which the server is SIGKILLed; 0: never
+};
+
+class SharedServer : public testing::TestWithParam<SharedServerRow>
+{};
+
+// Every request gets exactly one reply, "-1" where its exchange failed, and
+// each host ends with status 0. The database is whole and each time card
+// stands once: those answered "0", and at most the one whose exchange the
+// kill cut. A server restarted on it serves the next request.
+TEST_P(SharedServer, EveryRequestHasOneReplyAndEveryTimeCardStandsOnce)
+{
+    SKIP_QT_NETWORK_UNDER_TSAN();
+    const SharedServerRow &row = GetParam();
+    QTemporaryDir dir;
+    const QString database = dir.filePath(u"server.sqlite"_s);
+    auto server = std::make_unique<ServerProcess>(database);
+    std::vector<std::unique_ptr<QProcess>> hosts;
+    for (int h = 0; h < row.hosts; ++h)
+        hosts.push_back(
+            hostSession(server->url, addingSession(QByteArray(1, char('A' + h)), row.writes)));
+    QByteArray replies;
+    while (row.killAfter && replies.count('\n') < row.killAfter &&
+           hosts[0]->waitForReadyRead(20000))
+        replies += hosts[0]->readAllStandardOutput();
+    if (row.killAfter)
+        server->process.kill();
+    for (const std::unique_ptr<QProcess> &host : hosts) {
+        ASSERT_TRUE(host->waitForFinished(60000));
+        EXPECT_EQ(host->exitCode(), 0) << host->readAllStandardError().toStdString();
+        replies += host->readAllStandardOutput();
+    }
+    const int answered = int(replies.count(R"("code": "0")"));
+    const int failed = int(replies.count(R"("code": "-1")"));
+    EXPECT_EQ(replies.count('\n'), row.hosts * row.writes) << "one reply per request";
+    EXPECT_EQ(answered + failed, row.hosts * row.writes);
+    EXPECT_EQ(failed > 0, row.killAfter > 0) << "the kill came in the middle of the session";
+    server.reset();
+    const auto [added, names] = addedTimeCards(database);
+    EXPECT_EQ(added, names) << "no time card stands twice";
+    EXPECT_GE(added, answered);
+    EXPECT_LE(added, answered + (row.killAfter ? 1 : 0));
+
+    server = std::make_unique<ServerProcess>(database);
+    const std::unique_ptr<QProcess> after = hostSession(server->url, addingSession("Z", 1));
+    ASSERT_TRUE(after->waitForFinished(20000));
+    EXPECT_TRUE(after->readAllStandardOutput().contains(R"("code": "0")"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, SharedServer,
+    testing::Values(SharedServerRow{"server_killed_in_the_middle_of_a_session_of_writes", 1, 300,
+                                    20},
+                    SharedServerRow{"two_hosts_writing_to_one_server", 2, 60}),
+    [](const testing::TestParamInfo<SharedServerRow> &info) {
+        return std::string(info.param.behaviour);
+    });
 
 // The README's session example is the real one: the input file and what the
 // transcript case of that name prints (exchanges aside) stand in the README.

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QUrl>
 
 #include <limits>
 #include <map>
@@ -87,6 +88,12 @@ struct HostParser
                                 QStringLiteral("The server's database (default: a file in the "
                                                "user's data location, created on first use)."),
                                 QStringLiteral("FILE")};
+    const QCommandLineOption server{
+        QStringLiteral("server"),
+        QStringLiteral("A running recording-server to use instead of the embedded one, e.g. "
+                       "http://127.0.0.1:7380/ (--db, --answer-layout, seed and demo are "
+                       "then the server's own)."),
+        QStringLiteral("URL")};
     const QCommandLineOption exchanges{QStringLiteral("exchanges"),
                                        QStringLiteral("Append every tunnel exchange as one JSON "
                                                       "line (command, identity, timeout, body, "
@@ -122,8 +129,8 @@ HostParser::HostParser()
     // Everything after the command word is its arguments: a payload such as
     // -1 is JSON, not an option.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    parser.addOptions(
-        {plugin, db, exchanges, layout, faults, seedFaults, replyTimeout, client, traceLevel});
+    parser.addOptions({plugin, db, server, exchanges, layout, faults, seedFaults, replyTimeout,
+                       client, traceLevel});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("request, session, seed, dump, raw or demo."),
                                  QStringLiteral("<command> [args]"));
@@ -150,6 +157,29 @@ HostResult<HostOptions> readCommand(const QStringList &positional)
     return options;
 }
 
+// Why --server cannot be taken with the rest of the command line: what
+// belongs to the embedded server is the running server's own.
+std::optional<QString> serverMistake(const QCommandLineParser &parser, const HostParser &host,
+                                     const HostOptions &options)
+{
+    const QUrl url(parser.value(host.server), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty())
+        return QStringLiteral("--server takes an http URL such as http://127.0.0.1:7380/, not "
+                              "\"%1\"")
+            .arg(parser.value(host.server));
+    if (parser.isSet(host.db))
+        return QStringLiteral("--db does not apply with --server: the database is the server's");
+    if (parser.isSet(host.layout))
+        return QStringLiteral(
+            "--answer-layout does not apply with --server: give it to recording-server");
+    if (options.command == QLatin1String("seed"))
+        return QStringLiteral("seed does not apply with --server: start recording-server with "
+                              "--seed FILE");
+    if (options.command == QLatin1String("demo"))
+        return QStringLiteral("demo does not apply with --server: it runs a server of its own");
+    return std::nullopt;
+}
+
 // The options' values, added to the command's.
 HostResult<HostOptions> readOptions(const HostParser &host, HostOptions options)
 {
@@ -162,6 +192,11 @@ HostResult<HostOptions> readOptions(const HostParser &host, HostOptions options)
     options.exchangesFile = parser.value(host.exchanges);
     options.answerLayout = parser.value(host.layout);
     options.faults = parser.value(host.faults);
+    if (parser.isSet(host.server)) {
+        if (std::optional<QString> mistake = serverMistake(parser, host, options))
+            return Failure{*mistake};
+        options.serverUrl = parser.value(host.server);
+    }
 
     const std::optional<qint64> clientId = clientNumber(parser.value(host.client));
     const bool traced = parser.isSet(host.traceLevel);

@@ -22,6 +22,9 @@ struct HostOptions
 
     QString pluginFile;
     QString databaseFile;
+    // A running recording-server to use instead of the embedded one; empty:
+    // the embedded server.
+    QString serverUrl;
     QString exchangesFile;
     QString answerLayout;
     QString faults;

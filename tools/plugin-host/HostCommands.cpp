@@ -6,7 +6,7 @@
 #include "HostPlatform.h"
 #include "HostRequest.h"
 #include "JsonValues.h"
-#include "LocalTunnel.h"
+#include "NetworkTunnel.h"
 #include "RecordingScheduleSettingConstants.h"
 #include "RecordingServer.h"
 #include "RequestRunner.h"
@@ -111,6 +111,13 @@ public:
         return m_count;
     }
 
+    // The server's answer, when the exchange succeeded.
+    std::optional<ServerAnswer> serverAnswer() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_ok ? std::optional<ServerAnswer>(ServerAnswer{m_code, m_content}) : std::nullopt;
+    }
+
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_answered;
@@ -123,6 +130,35 @@ private:
 // How much longer than its own time-out the host waits for the tunnel to
 // answer a raw exchange before it counts the answer as missing.
 constexpr std::chrono::milliseconds RawAnswerGrace{5000};
+
+// The server's answer to a read of every time card: on this thread's own
+// connection to the database, or through the network tunnel to --server (not
+// logged among the exchanges: a dump never was).
+HostResult<ServerAnswer> readAllTimeCards(const HostOptions &options)
+{
+    const QString command = QStringLiteral("GetRecTmcard");
+    const QString body = QStringLiteral("<GetRecTmcard><TmcardAll>true</TmcardAll></GetRecTmcard>");
+    if (options.serverUrl.isEmpty()) {
+        const HostResult<std::shared_ptr<RecordingServer>> server = openServer(options);
+        if (!server)
+            return Failure{server.error()};
+        return (*server)->handle(command, body);
+    }
+    RawAnswer answer; // outlives the tunnel, which may answer as it stops
+    NetworkTunnel tunnel{QUrl(options.serverUrl)};
+    TunnelRequest request;
+    request.timeoutMs = options.replyTimeoutMs;
+    request.body = body;
+    request.onResponse = answer.handler();
+    const bool answered =
+        tunnel.SendRequest(PluginRecordingScheduleSettingCommon::PluginId, tunnel.GetClientID(), 1,
+                           command, request) &&
+        answer.wait(std::chrono::milliseconds(options.replyTimeoutMs) + RawAnswerGrace);
+    if (const std::optional<ServerAnswer> read = answered ? answer.serverAnswer() : std::nullopt)
+        return *read;
+    return Failure{
+        QStringLiteral("the server at %1 did not answer the dump's read").arg(options.serverUrl)};
+}
 
 } // namespace
 
@@ -206,14 +242,12 @@ int runSeed(const HostOptions &options)
 
 int runDump(const HostOptions &options)
 {
-    const HostResult<std::shared_ptr<RecordingServer>> server = openServer(options);
-    if (!server) {
-        printError(server.error());
+    const HostResult<ServerAnswer> read = readAllTimeCards(options);
+    if (!read) {
+        printError(read.error());
         return ExitUsage;
     }
-    const ServerAnswer answer = (*server)->handle(
-        QStringLiteral("GetRecTmcard"),
-        QStringLiteral("<GetRecTmcard><TmcardAll>true</TmcardAll></GetRecTmcard>"));
+    const ServerAnswer &answer = *read;
     // A refusal printed as the dump would pass for a server without time cards.
     if (answer.code != QLatin1String("0")) {
         printError(QStringLiteral("the server refused the dump: code %1: %2")

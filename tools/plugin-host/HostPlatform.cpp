@@ -4,6 +4,7 @@
 #include "IPluginObjectBase.h"
 #include "LocalFrameworkTools.h"
 #include "LocalTunnel.h"
+#include "NetworkTunnel.h"
 #include "PluginLibrary.h"
 #include "RecordingScheduleSettingConstants.h"
 
@@ -44,15 +45,18 @@ std::optional<Failure> HostPlatform::startTunnel()
     const HostResult<AnswerLayout> layout = answerLayout(m_options);
     if (!layout)
         return Failure{layout.error()};
-    if (const std::optional<QString> reason = LocalTunnel::faultTextError(m_options.faults))
+    if (const std::optional<QString> reason = TunnelCore::faultTextError(m_options.faults))
         return Failure{QStringLiteral("--faults: %1").arg(*reason)};
 
-    LocalTunnelOptions tunnelOptions;
+    TunnelOptions tunnelOptions;
     tunnelOptions.faults = m_options.faults;
     tunnelOptions.faultSeed = m_options.faultSeed;
     tunnelOptions.exchangeLogPath = m_options.exchangesFile;
-    m_tunnel = std::make_unique<LocalTunnel>(
-        recordingServerBackend(databasePath(m_options), *layout), tunnelOptions);
+    if (!m_options.serverUrl.isEmpty())
+        m_tunnel = std::make_unique<NetworkTunnel>(QUrl(m_options.serverUrl), tunnelOptions);
+    else
+        m_tunnel = std::make_unique<LocalTunnel>(
+            recordingServerBackend(databasePath(m_options), *layout), tunnelOptions);
     if (!m_tunnel->IsConnected())
         return Failure{
             QStringLiteral("the server does not start: %1").arg(m_tunnel->errorString())};

@@ -12,12 +12,13 @@
 
 class IPluginObjectBase;
 class LocalFrameworkTools;
-class LocalTunnel;
+class TunnelCore;
 class PluginLibrary;
 enum class AnswerLayout;
 
 // The platform of one plugin-host run: the plug-in file, the simulated
-// recording server behind the local tunnel, and the host's side of requests.
+// recording server behind the local tunnel (or a running recording-server
+// behind the network tunnel), and the host's side of requests.
 // Each step fails with a message for standard error; nothing is sent before
 // every step has succeeded.
 class HostPlatform
@@ -33,7 +34,8 @@ public:
     // Each step gives why it failed, or nothing.
     // Loads and checks the plug-in file; nothing of the server is touched.
     std::optional<Failure> loadPlugin();
-    // Opens the server's database behind a local tunnel.
+    // Opens the server's database behind a local tunnel, or the network
+    // tunnel to --server (which reaches the server only when asked).
     std::optional<Failure> startTunnel();
     // Hands the plug-in the framework with the tunnel.
     std::optional<Failure> initialisePlugin();
@@ -46,7 +48,7 @@ public:
     IPluginObjectBase *plugin() const;
     // The tunnel the plug-in is given; waitIdle() on it waits until every
     // answer handler (and the replies it gave) has run.
-    LocalTunnel &tunnel() { return *m_tunnel; }
+    TunnelCore &tunnel() { return *m_tunnel; }
     ReplyCollector &replies() { return m_replies; }
     Requesters &requesters() { return m_requesters; }
     const HostOptions &options() const { return m_options; }
@@ -56,7 +58,7 @@ private:
     // Declared first so that it is destroyed last: late replies reach it.
     ReplyCollector m_replies;
     Requesters m_requesters;
-    std::unique_ptr<LocalTunnel> m_tunnel;
+    std::unique_ptr<TunnelCore> m_tunnel;
     std::unique_ptr<LocalFrameworkTools> m_framework;
     std::unique_ptr<PluginLibrary> m_library;
 };

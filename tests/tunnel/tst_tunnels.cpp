@@ -1,12 +1,19 @@
-// The local tunnel as a caller sees it: which thread answers and how often,
+// The tunnels as a caller sees them: which thread answers and how often,
 // what a time-out, a full queue, destruction and each injected fault do, and
-// the exchange log's lines.
+// the exchange log's lines; for the network tunnel also what a server that
+// is gone, stalls or answers oddly does, and that the tunnel is back once the
+// server is.
 
 #include "LocalTunnel.h"
+#include "NetworkTunnel.h"
+#include "SkipQtNetworkUnderTsan.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <httplib.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +23,7 @@
 #include <thread>
 
 using namespace Qt::StringLiterals;
+using namespace std::string_literals;
 
 namespace {
 
@@ -78,6 +86,79 @@ struct Script
     std::thread::id backend;
 };
 
+// The script behind HTTP on a loopback port, answering as recording-server
+// does; command "Status500" is answered with status 500, "NoCode" without
+// "X-Response-Code". It closes each connection after its answer, so that
+// stopping it does not wait for the tunnel's kept-alive connections.
+class EchoServer
+{
+public:
+    explicit EchoServer(Script &script, int port = 0)
+    {
+        m_server.set_keep_alive_max_count(1);
+        m_server.Post(R"(/exchange/(\w+))", [&script](const httplib::Request &request,
+                                                      httplib::Response &response) {
+            const ServerAnswer answer = script.answer(QString::fromStdString(request.body));
+            response.status = request.matches[1] == "Status500" ? 500 : 200;
+            if (request.matches[1] != "NoCode")
+                response.set_header("X-Response-Code", answer.code.toStdString());
+            response.set_content(answer.content.toStdString(), "application/xml; charset=utf-8");
+        });
+        m_port = port ? (m_server.bind_to_port("127.0.0.1", port) ? port : -1)
+                      : m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        // Stopped before it runs, it would run on and never be joined.
+        while (m_port > 0 && !m_server.is_running())
+            std::this_thread::yield();
+    }
+    ~EchoServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    QUrl url() const { return QUrl(u"http://127.0.0.1:%1/"_s.arg(m_port)); }
+
+private:
+    httplib::Server m_server;
+    int m_port = -1;
+    std::thread m_thread;
+};
+
+// Qt Network needs an application object; made only by the tests that use
+// the network tunnel, so that the local tunnel's tests run without one.
+void needApplication()
+{
+    static int argc = 1;
+    static char name[] = "test_tunnel";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+enum class Transport { Local, Network };
+
+// The script's echo behind either tunnel.
+struct Tunnel
+{
+    Tunnel(Transport transport, Script &script, LocalTunnelOptions options)
+    {
+        if (transport == Transport::Local) {
+            tunnel = std::make_unique<LocalTunnel>(script.echo(), std::move(options));
+            return;
+        }
+        needApplication();
+        server = std::make_unique<EchoServer>(script);
+        tunnel = std::make_unique<NetworkTunnel>(server->url(), std::move(options));
+    }
+    std::unique_ptr<EchoServer> server;
+    std::unique_ptr<TunnelCore> tunnel;
+};
+
+std::string sorted(std::string text)
+{
+    std::sort(text.begin(), text.end());
+    return text;
+}
+
 bool send(IKoltTunnelClient &tunnel, const QString &command, const QString &body,
           TunnelResponseHandler handler, int timeoutMs = 15000, bool flag = false)
 {
@@ -115,16 +196,21 @@ struct FaultRow
     std::size_t queueBound = 1024;
 };
 
-class InjectedFaults : public testing::TestWithParam<FaultRow>
+class InjectedFaults : public testing::TestWithParam<std::tuple<Transport, FaultRow>>
 {};
 
 // Requests A1, B2, A3 and B4, all sent while the server holds the first one
-// it is asked; each has a time-out of 500 ms.
+// it is asked; each has a time-out of 500 ms. The network tunnel has them all
+// in flight at once, so the order they reach the server and come back in is
+// the local tunnel's only.
 TEST_P(InjectedFaults, HitTheRequestsTheySelect)
 {
+    const auto &[transport, row] = GetParam();
+    if (transport == Transport::Network)
+        SKIP_QT_NETWORK_UNDER_TSAN();
     Script script;
-    const QString faults = QString::fromUtf8(GetParam().faults);
-    LocalTunnel tunnel(script.echo(), {GetParam().queueBound, faults, 1, {}, u"local"_s});
+    Tunnel both(transport, script, {row.queueBound, QString::fromUtf8(row.faults), 1, {}, {}});
+    TunnelCore &tunnel = *both.tunnel;
     std::string outcomes = "rrrr";
     for (int i = 1; i <= 4; ++i)
         send(tunnel, i % 2 ? u"A"_s : u"B"_s, QString::number(i), script.handler(i), 500);
@@ -138,33 +224,95 @@ TEST_P(InjectedFaults, HitTheRequestsTheySelect)
             << "answers come on the tunnel's delivery thread";
     }
     std::replace(outcomes.begin(), outcomes.end(), '0', 'a');
-    EXPECT_EQ(outcomes, GetParam().outcomes);
-    EXPECT_EQ(order, GetParam().order);
-    EXPECT_EQ(script.asked, GetParam().asked);
+    EXPECT_EQ(outcomes, row.outcomes);
+    const auto inOrder = [&](const std::string &text) {
+        return transport == Transport::Local ? text : sorted(text);
+    };
+    EXPECT_EQ(inOrder(order), inOrder(row.order));
+    EXPECT_EQ(inOrder(script.asked), inOrder(row.asked));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, InjectedFaults,
-    testing::Values(
-        FaultRow{"no_faults", "", "aaaa", "1234", "1234"},
-        FaultRow{"full_queue_refuses", "", "aarr", "12", "12", 2},
-        FaultRow{"refuse_the_second", "refuse@2", "araa", "134", "134"},
-        FaultRow{"fail_the_third_without_asking_the_server", "fail@3", "aafa", "1234", "124"},
-        FaultRow{"drop_after_the_server_carried_it_out", "drop@1", "faaa", "1234", "1234"},
-        FaultRow{"code_for_one_command_without_asking", "code@B=7", "a7a7", "1234", "13"},
-        FaultRow{"code_for_the_second_of_a_command", "code@A#2=9", "aa9a", "1234", "124"},
-        FaultRow{"range_of_requests", "fail@2-3", "affa", "1234", "14"},
-        FaultRow{"from_a_request_on", "refuse@3+", "aarr", "12", "12"},
-        FaultRow{"latency_beyond_the_time_out", "latency@4=5s", "aaaf", "1234", "1234"},
-        FaultRow{"latency_within_the_time_out", "latency@1=100-200ms", "aaaa", "2341", "1234"},
-        FaultRow{"probabilities_drawn_from_the_seed", "refuse=0.2,code=0.4:6", "r6a6", "234", "3"},
-        FaultRow{"refuse_wins_over_fail_and_fail_over_code", "code=5,fail@2+,refuse@4", "5ffr",
-                 "123", ""},
-        FaultRow{"reorder_holds_an_answer_until_a_later_one_went_out", "reorder@2", "aaaa", "1324",
-                 "1234"},
-        FaultRow{"held_answer_goes_out_when_nothing_else_is_pending", "reorder@4", "aaaa", "1234",
-                 "1234"}),
-    [](const testing::TestParamInfo<FaultRow> &info) { return std::string(info.param.behaviour); });
+    testing::Combine(
+        testing::Values(Transport::Local, Transport::Network),
+        testing::Values(
+            FaultRow{"no_faults", "", "aaaa", "1234", "1234"},
+            FaultRow{"full_queue_refuses", "", "aarr", "12", "12", 2},
+            FaultRow{"refuse_the_second", "refuse@2", "araa", "134", "134"},
+            FaultRow{"fail_the_third_without_asking_the_server", "fail@3", "aafa", "1234", "124"},
+            FaultRow{"drop_after_the_server_carried_it_out", "drop@1", "faaa", "1234", "1234"},
+            FaultRow{"code_for_one_command_without_asking", "code@B=7", "a7a7", "1234", "13"},
+            FaultRow{"code_for_the_second_of_a_command", "code@A#2=9", "aa9a", "1234", "124"},
+            FaultRow{"range_of_requests", "fail@2-3", "affa", "1234", "14"},
+            FaultRow{"from_a_request_on", "refuse@3+", "aarr", "12", "12"},
+            FaultRow{"latency_beyond_the_time_out", "latency@4=5s", "aaaf", "1234", "1234"},
+            FaultRow{"latency_within_the_time_out", "latency@1=100-200ms", "aaaa", "2341", "1234"},
+            FaultRow{"probabilities_drawn_from_the_seed", "refuse=0.2,code=0.4:6", "r6a6", "234",
+                     "3"},
+            FaultRow{"refuse_wins_over_fail_and_fail_over_code", "code=5,fail@2+,refuse@4", "5ffr",
+                     "123", ""},
+            FaultRow{"reorder_holds_an_answer_until_a_later_one_went_out", "reorder@2", "aaaa",
+                     "1324", "1234"},
+            FaultRow{"held_answer_goes_out_when_nothing_else_is_pending", "reorder@4", "aaaa",
+                     "1234", "1234"})),
+    [](const testing::TestParamInfo<std::tuple<Transport, FaultRow>> &info) {
+        return (std::get<0>(info.param) == Transport::Local ? "Local_"s : "Network_"s) +
+               std::get<1>(info.param).behaviour;
+    });
+
+struct PeerRow
+{
+    const char *behaviour;
+    const char *command; // "Status500" and "NoCode" are answered so
+    bool serverGone;     // the first exchange meets a port nobody listens on
+    bool stalls;         // the server holds it past its 300 ms time-out
+    bool connectedAfter; // IsConnected once its ok false came
+};
+
+class ServerGoneAndBack : public testing::TestWithParam<PeerRow>
+{};
+
+// The first exchange is answered ok false once (a refusal at once); then,
+// with the server there and answering, the next exchange is answered.
+TEST_P(ServerGoneAndBack, FailsOnceAndTheTunnelIsBackWithTheServer)
+{
+    SKIP_QT_NETWORK_UNDER_TSAN();
+    needApplication();
+    const PeerRow &row = GetParam();
+    Script script;
+    script.open = !row.stalls;
+    auto server = std::make_unique<EchoServer>(script);
+    const QUrl url = server->url();
+    if (row.serverGone)
+        server.reset();
+    NetworkTunnel tunnel(url);
+    EXPECT_EQ(tunnel.GetServerAddress(), url.toString());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(send(tunnel, QString::fromUtf8(row.command), u"1"_s, script.handler(1), 300));
+    script.waitFor(1);
+    EXPECT_EQ(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(300),
+              row.stalls);
+    EXPECT_EQ(tunnel.IsConnected(), row.connectedAfter);
+    script.openGate();
+    if (!server)
+        server = std::make_unique<EchoServer>(script, url.port());
+    ASSERT_TRUE(send(tunnel, u"GetRecTmcard"_s, u"2"_s, script.handler(2)));
+    tunnel.waitIdle();
+    ASSERT_EQ(script.calls.size(), 2U) << "one answer each";
+    EXPECT_TRUE(!script.calls[0].ok && script.calls[0].code.isEmpty());
+    EXPECT_TRUE(script.calls[1].ok && script.calls[1].content == u"2"_s);
+    EXPECT_TRUE(tunnel.IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, ServerGoneAndBack,
+    testing::Values(PeerRow{"refused_connection_fails_at_once", "A", true, false, false},
+                    PeerRow{"server_that_never_answers_fails_at_the_time_out", "A", false, true,
+                            true},
+                    PeerRow{"status_other_than_200_fails", "Status500", false, false, true},
+                    PeerRow{"answer_without_a_response_code_fails", "NoCode", false, false, true}),
+    [](const testing::TestParamInfo<PeerRow> &info) { return std::string(info.param.behaviour); });
 
 // Request 1 is held by the server past its time-out, 2 times out in the
 // queue, 3 is still pending when the tunnel is destroyed, 4 is refused: each
