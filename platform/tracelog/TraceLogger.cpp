@@ -42,22 +42,20 @@ std::string timestamp()
 
 std::string format(const char *format, std::va_list args)
 {
+    // The first pass measures on a copy; the second, if one is needed, uses
+    // the caller's list, once.
     char small[512];
-    std::va_list again;
-    va_copy(again, args);
-    const int needed = std::vsnprintf(small, sizeof small, format, args);
-    if (needed < 0) {
-        va_end(again);
+    std::va_list first;
+    va_copy(first, args);
+    const int needed = std::vsnprintf(small, sizeof small, format, first);
+    va_end(first);
+    if (needed < 0)
         return "(record could not be formatted)";
-    }
-    if (static_cast<std::size_t>(needed) < sizeof small) {
-        va_end(again);
+    if (static_cast<std::size_t>(needed) < sizeof small)
         return std::string(small, static_cast<std::size_t>(needed));
-    }
     const std::size_t kept = std::min(static_cast<std::size_t>(needed), TraceLogger::MaxText);
     std::string text(kept + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, again);
-    va_end(again);
+    std::vsnprintf(text.data(), text.size(), format, args);
     text.resize(kept);
     if (static_cast<std::size_t>(needed) > kept)
         text += "...(cut)";
