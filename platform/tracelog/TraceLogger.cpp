@@ -43,10 +43,13 @@ std::string timestamp()
 std::string format(const char *format, std::va_list args)
 {
     // The first pass measures on a copy; the second, if one is needed, uses
-    // the caller's list, once.
+    // the caller's list, once. The analyzer loses va_copy's initialisation of
+    // a list copied from a parameter when it analyses this file beside
+    // another, hence the one exception below.
     char small[512];
     std::va_list first;
     va_copy(first, args);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     const int needed = std::vsnprintf(small, sizeof small, format, first);
     va_end(first);
     if (needed < 0)
