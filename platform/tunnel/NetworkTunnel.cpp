@@ -8,8 +8,9 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -52,8 +53,13 @@ struct NetworkTunnel::State
     }
 
     // Network thread.
+    struct InFlight
+    {
+        OutgoingExchange exchange;
+        bool timedOut = false; // aborted at its time-out: the core answered it
+    };
     void loop();
-    QNetworkReply *post(QNetworkAccessManager &manager, const OutgoingExchange &exchange);
+    QNetworkReply *post(QNetworkAccessManager &manager, const OutgoingExchange &exchange) const;
     void answered(QNetworkReply *reply, const OutgoingExchange &exchange);
 };
 
@@ -98,8 +104,54 @@ void NetworkTunnel::State::loop()
     running.notify_all();
     if (!QAbstractEventDispatcher::instance())
         return;
-    std::set<QNetworkReply *> inFlight;
+    // One connection for every reply and one timer for every time-out, both
+    // living as long as the loop: a connection made per reply is freed by
+    // Qt Network's own thread when it lets go of the reply, so what the
+    // connection held (the exchange's texts) would be freed outside our
+    // synchronisation.
+    std::map<QNetworkReply *, InFlight> inFlight;
     std::vector<QNetworkReply *> ended;
+    const QMetaObject::Connection finished = QObject::connect(
+        &manager, &QNetworkAccessManager::finished, &manager, [&](QNetworkReply *reply) {
+            const auto it = inFlight.find(reply);
+            if (it == inFlight.end())
+                return;
+            if (!it->second.timedOut)
+                answered(reply, it->second.exchange);
+            inFlight.erase(it);
+            ended.push_back(reply);
+        });
+    QTimer expiry;
+    expiry.setSingleShot(true);
+    const auto armExpiry = [&] {
+        std::optional<std::chrono::steady_clock::time_point> next;
+        for (const auto &item : inFlight) {
+            if (!item.second.timedOut && (!next || item.second.exchange.deadline < *next))
+                next = item.second.exchange.deadline;
+        }
+        if (!next) {
+            expiry.stop();
+            return;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            *next - std::chrono::steady_clock::now());
+        expiry.start(std::max<qint64>(0, left.count()));
+    };
+    // At the time-out the core has delivered ok false; the exchange is given
+    // up so that a server that never answers holds no connection.
+    QObject::connect(&expiry, &QTimer::timeout, &expiry, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<QNetworkReply *> due;
+        for (auto &item : inFlight) {
+            if (!item.second.timedOut && item.second.exchange.deadline <= now) {
+                item.second.timedOut = true;
+                due.push_back(item.first);
+            }
+        }
+        for (QNetworkReply *reply : due)
+            reply->abort(); // finished comes from inside abort()
+        armExpiry();
+    });
     for (;;) {
         std::vector<quint64> taken;
         {
@@ -109,18 +161,14 @@ void NetworkTunnel::State::loop()
             taken.swap(queued);
         }
         for (const quint64 seq : taken) {
-            const std::optional<OutgoingExchange> exchange = tunnel.claim(seq);
-            if (!exchange)
-                continue;
-            QNetworkReply *reply = post(manager, *exchange);
-            inFlight.insert(reply);
-            QObject::connect(reply, &QNetworkReply::finished, reply,
-                             [this, reply, exchange = *exchange, &inFlight, &ended] {
-                                 answered(reply, exchange);
-                                 inFlight.erase(reply);
-                                 ended.push_back(reply);
-                             });
+            std::optional<OutgoingExchange> exchange = tunnel.claim(seq);
+            if (exchange) {
+                QNetworkReply *reply = post(manager, *exchange);
+                inFlight[reply] = InFlight{std::move(*exchange), false};
+            }
         }
+        if (!taken.empty())
+            armExpiry();
         events.processEvents(QEventLoop::WaitForMoreEvents);
         // Deleted here, outside the signal that ended them.
         qDeleteAll(ended);
@@ -131,15 +179,15 @@ void NetworkTunnel::State::loop()
         dispatcher = nullptr;
     }
     // Their handlers had ok false from the core's shutdown already.
-    for (QNetworkReply *reply : inFlight) {
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
-        reply->abort();
-        delete reply;
+    QObject::disconnect(finished);
+    for (const auto &item : inFlight) {
+        item.first->abort();
+        delete item.first;
     }
 }
 
 QNetworkReply *NetworkTunnel::State::post(QNetworkAccessManager &manager,
-                                          const OutgoingExchange &exchange)
+                                          const OutgoingExchange &exchange) const
 {
     QUrl url = server;
     QString path = url.path(QUrl::FullyDecoded);
@@ -148,25 +196,11 @@ QNetworkReply *NetworkTunnel::State::post(QNetworkAccessManager &manager,
     url.setPath(path + u"exchange/"_s + exchange.command, QUrl::DecodedMode);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/xml; charset=utf-8"_s);
-    QNetworkReply *reply = manager.post(request, exchange.body.toUtf8());
-    // At the time-out the core has delivered ok false; the exchange is given
-    // up so that a server that never answers holds no connection.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        exchange.deadline - std::chrono::steady_clock::now());
-    auto *timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
-        reply->setProperty("timedOut", true);
-        reply->abort();
-    });
-    timer->start(std::max<qint64>(0, left.count()));
-    return reply;
+    return manager.post(request, exchange.body.toUtf8());
 }
 
 void NetworkTunnel::State::answered(QNetworkReply *reply, const OutgoingExchange &exchange)
 {
-    if (reply->property("timedOut").toBool())
-        return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reached = status != 0;
     const QByteArray code = reply->rawHeader("X-Response-Code");

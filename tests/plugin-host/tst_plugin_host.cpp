@@ -3,8 +3,6 @@
 // exactly what the file shows, the worked examples and commands also through
 // --server against a recording-server process.
 
-#include "SkipQtNetworkUnderTsan.h"
-
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -212,8 +210,6 @@ class Transcript : public testing::TestWithParam<Case>
 
 TEST_P(Transcript, PrintsExactlyWhatTheFileShows)
 {
-    if (GetParam().overHttp)
-        SKIP_QT_NETWORK_UNDER_TSAN();
     HostRun run(GetParam().overHttp);
     QString actual;
     for (const QString &step : ('\n' + GetParam().text).split(u"\n$ "_s, Qt::SkipEmptyParts)) {
@@ -312,7 +308,6 @@ class SharedServer : public testing::TestWithParam<SharedServerRow>
 // kill cut. A server restarted on it serves the next request.
 TEST_P(SharedServer, EveryRequestHasOneReplyAndEveryTimeCardStandsOnce)
 {
-    SKIP_QT_NETWORK_UNDER_TSAN();
     const SharedServerRow &row = GetParam();
     QTemporaryDir dir;
     const QString database = dir.filePath(u"server.sqlite"_s);

@@ -6,7 +6,6 @@
 
 #include "LocalTunnel.h"
 #include "NetworkTunnel.h"
-#include "SkipQtNetworkUnderTsan.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -206,8 +205,6 @@ class InjectedFaults : public testing::TestWithParam<std::tuple<Transport, Fault
 TEST_P(InjectedFaults, HitTheRequestsTheySelect)
 {
     const auto &[transport, row] = GetParam();
-    if (transport == Transport::Network)
-        SKIP_QT_NETWORK_UNDER_TSAN();
     Script script;
     Tunnel both(transport, script, {row.queueBound, QString::fromUtf8(row.faults), 1, {}, {}});
     TunnelCore &tunnel = *both.tunnel;
@@ -277,7 +274,6 @@ class ServerGoneAndBack : public testing::TestWithParam<PeerRow>
 // with the server there and answering, the next exchange is answered.
 TEST_P(ServerGoneAndBack, FailsOnceAndTheTunnelIsBackWithTheServer)
 {
-    SKIP_QT_NETWORK_UNDER_TSAN();
     needApplication();
     const PeerRow &row = GetParam();
     Script script;
