@@ -61,7 +61,8 @@ class HostRun
 {
 public:
     // Over HTTP, each run is given --server with a recording-server on the
-    // run's database, and a seed step starts that server with --seed instead.
+    // run's database; a seed step starts that server with --seed instead, and
+    // a run's --answer-layout restarts it with that layout.
     explicit HostRun(bool overHttp = false) : m_overHttp(overHttp) {}
 
     // Runs one step and gives its part of the transcript.
@@ -82,6 +83,8 @@ public:
             startServer({u"--seed"_s, given.value(1)});
             return QString();
         }
+        if (m_overHttp && given.value(0) == u"--answer-layout"_s)
+            startServer({given.takeFirst(), given.takeFirst()});
         if (m_overHttp && !m_server)
             startServer({});
         if (m_overHttp)
@@ -174,13 +177,12 @@ std::vector<Case> casesOf(const char *fileName)
 }
 
 // The cases that apply to a recording-server process: not those of the
-// embedded server's own options, files or demo.
+// embedded server's own files or demo.
 std::vector<Case> overHttp(std::vector<Case> cases)
 {
     std::vector<Case> kept;
     for (Case &c : cases) {
-        if (!QRegularExpression(u"^(\\$ demo|\\$ --answer-layout|\\+ )"_s,
-                                QRegularExpression::MultilineOption)
+        if (!QRegularExpression(u"^(\\$ demo|\\+ )"_s, QRegularExpression::MultilineOption)
                  .match(c.text)
                  .hasMatch())
             kept.push_back({std::move(c.name), std::move(c.text), true});

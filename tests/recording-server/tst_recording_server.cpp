@@ -1,13 +1,12 @@
 // recording-server as a process on loopback through a plain HTTP client:
-// statuses, codes and answer bytes as a client sees them, the file after.
+// statuses, codes, limits and bad connections as a client sees them, the file
+// after. Its answers byte for byte are plugin-host's transcripts over HTTP.
 
-#include "RecordingServer.h"
 #include "RecordingServerProcess.h"
 #include "RunSql.h"
 
 #include <httplib.h>
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -30,12 +29,9 @@ const std::string kOneCard = R"({"status":"ok","timecards":1})";
 const std::string kNotUtf8 =
     "200 1 <Error><Code>1</Code><Reason>the body is not UTF-8</Reason></Error>";
 
-// Three cameras: a write cut short would leave fewer.
 std::string insert(const std::string &name)
 {
-    const std::string cam = "<Cam><Name>c</Name><RecGrpID>0</RecGrpID></Cam>";
-    return "<InsRecTmcard><Tmcard><Name>" + name + "</Name><Mapping></Mapping><CamList>" + cam +
-           cam + cam + "</CamList></Tmcard></InsRecTmcard>";
+    return "<InsRecTmcard><Tmcard><Name>" + name + "</Name><Mapping/></Tmcard></InsRecTmcard>";
 }
 
 std::string update(int revision, int id, const std::string &name)
@@ -79,34 +75,6 @@ std::string raw(int port, const std::string &first, const std::function<void()> 
         reply.append(buffer, std::max<ssize_t>(got = ::recv(s, buffer, sizeof buffer, 0), 0));
     ::close(s);
     return got > 0 ? "still open: " + reply : reply;
-}
-
-TEST(Exchanges, AnswerAsTheServerInProcessWithTheSameSeedAndLayout)
-{
-    QTemporaryDir dir;
-    const QByteArray seed =
-        "<GetRecTmcardRes><Tmcard><Revision>3</Revision><TmcardID>5</TmcardID>"
-        "<Name>Lobby &amp; hall</Name><Mapping><Ele/></Mapping></Tmcard></GetRecTmcardRes>";
-    QFile file(dir.filePath("seed.xml"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(seed) && file.flush());
-    RecordingServerProcess server(dir.filePath("http.db"),
-                                  {"--seed", file.fileName(), "--answer-layout", "indented"});
-    RecordingServer local(dir.filePath("local.db"), AnswerLayout::Indented);
-    ASSERT_FALSE(local.open().refused() || local.seed(QString::fromUtf8(seed)).refused());
-    // The stored revision, then the same again: refused as stale.
-    const std::string steps[][2] = {{"GetRecTmcard", kRead},
-                                    {"InsRecTmcard", insert("a &lt; b")},
-                                    {"UpdRecTmcard", update(3, 5, "Hall")},
-                                    {"UpdRecTmcard", update(3, 5, "Hall")},
-                                    {"GetRecTmcard", "<GetRecTmcard>"},
-                                    {"GetAll", kRead},
-                                    {"GetRecTmcard", kRead}};
-    for (const auto &[command, body] : steps) {
-        const ServerAnswer a =
-            local.handle(QString::fromStdString(command), QString::fromStdString(body));
-        EXPECT_EQ(post(server.port, command, body),
-                  "200 " + (a.code + " " + a.content).toStdString());
-    }
 }
 
 // One server with a body limit of 1 KiB; no row changes its time cards, and
