@@ -3,17 +3,20 @@
 // exactly what the file shows, the worked examples and commands also through
 // --server against a recording-server process.
 
+#include "RecordingServerProcess.h"
+#include "RunSql.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -53,33 +56,12 @@ const QRegularExpression EscapedByte(uR"(\\x[0-9A-Fa-f]{2})"_s);
 const char *const ShellBytes =
     R"sh(p=$1; shift; n=$#; for w; do set -- "$@" "$(printf '%b' "$w")"; done; shift $n; exec "$p" "$@")sh";
 
-// recording-server on a free loopback port; SIGKILLed when destroyed.
-struct ServerProcess
-{
-    explicit ServerProcess(const QString &database, const QStringList &options = {})
-    {
-        process.start(QStringLiteral(RECORDING_SERVER_FILE),
-                      QStringList{u"--db"_s, database, u"--listen"_s, u"127.0.0.1:0"_s} + options);
-        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
-        }
-        url = QString::fromUtf8(process.readLine().trimmed());
-        EXPECT_TRUE(url.startsWith(u"http://127.0.0.1:"_s))
-            << process.readAllStandardError().toStdString();
-    }
-    ~ServerProcess()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-    QProcess process;
-    QString url;
-};
-
 class HostRun
 {
 public:
     // Over HTTP, each run is given --server with a recording-server on the
-    // run's database, and a seed step starts that server with --seed instead.
+    // run's database; a seed step starts that server with --seed instead, and
+    // a run's --answer-layout restarts it with that layout.
     explicit HostRun(bool overHttp = false) : m_overHttp(overHttp) {}
 
     // Runs one step and gives its part of the transcript.
@@ -100,6 +82,8 @@ public:
             startServer({u"--seed"_s, given.value(1)});
             return QString();
         }
+        if (m_overHttp && given.value(0) == u"--answer-layout"_s)
+            startServer({given.takeFirst(), given.takeFirst()});
         if (m_overHttp && !m_server)
             startServer({});
         if (m_overHttp)
@@ -143,7 +127,8 @@ private:
     void startServer(const QStringList &options)
     {
         m_server.reset();
-        m_server = std::make_unique<ServerProcess>(m_dir.filePath(u"server.sqlite"_s), options);
+        m_server =
+            std::make_unique<RecordingServerProcess>(m_dir.filePath(u"server.sqlite"_s), options);
     }
 
     QString exchanges()
@@ -167,7 +152,7 @@ private:
 
     QTemporaryDir m_dir;
     const bool m_overHttp;
-    std::unique_ptr<ServerProcess> m_server; // ends before the folder
+    std::unique_ptr<RecordingServerProcess> m_server; // ends before the folder
 };
 
 struct Case
@@ -191,13 +176,12 @@ std::vector<Case> casesOf(const char *fileName)
 }
 
 // The cases that apply to a recording-server process: not those of the
-// embedded server's own options, files or demo.
+// embedded server's own files or demo.
 std::vector<Case> overHttp(std::vector<Case> cases)
 {
     std::vector<Case> kept;
     for (Case &c : cases) {
-        if (!QRegularExpression(u"^(\\$ demo|\\$ --answer-layout|\\+ )"_s,
-                                QRegularExpression::MultilineOption)
+        if (!QRegularExpression(u"^(\\$ demo|\\+ )"_s, QRegularExpression::MultilineOption)
                  .match(c.text)
                  .hasMatch())
             kept.push_back({std::move(c.name), std::move(c.text), true});
@@ -270,88 +254,48 @@ std::unique_ptr<QProcess> hostSession(const QString &url, const QByteArray &sess
     return host;
 }
 
-// The time cards the sessions added and how many names they have, once
-// "PRAGMA integrity_check" said "ok".
-std::pair<int, int> addedTimeCards(const QString &path)
+// Two hosts write to one server, interleaved, until it is SIGKILLed in the
+// middle of their sessions. Every request gets exactly one reply, "-1" where
+// its exchange failed, and each host ends with status 0. The database is
+// whole and each time card stands once: those answered "0", and at most one
+// a host's cut exchange left. A server restarted on it serves the next request.
+TEST(SharedServer, TwoHostsWritingThenKilledEachRequestHasOneReplyAndEachTimeCardStandsOnce)
 {
-    std::pair<int, int> added;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, path);
-        db.setDatabaseName(path);
-        EXPECT_TRUE(db.open());
-        QSqlQuery check(u"PRAGMA integrity_check"_s, db);
-        EXPECT_TRUE(check.next() && check.value(0).toString() == u"ok"_s);
-        QSqlQuery query(
-            u"SELECT COUNT(*), COUNT(DISTINCT name) FROM tmcard WHERE name GLOB '[A-Z][0-9]*'"_s,
-            db);
-        if (query.next())
-            added = {query.value(0).toInt(), query.value(1).toInt()};
-    }
-    QSqlDatabase::removeDatabase(path);
-    return added;
-}
-
-struct SharedServerRow
-{
-    const char *behaviour;
-    int hosts;         // plugin-host processes, each adding its own time cards
-    int writes;        // requests of each
-    int killAfter = 0; // replies after which the server is SIGKILLed; 0: never
-};
-
-class SharedServer : public testing::TestWithParam<SharedServerRow>
-{};
-
-// Every request gets exactly one reply, "-1" where its exchange failed, and
-// each host ends with status 0. The database is whole and each time card
-// stands once: those answered "0", and at most the one whose exchange the
-// kill cut. A server restarted on it serves the next request.
-TEST_P(SharedServer, EveryRequestHasOneReplyAndEveryTimeCardStandsOnce)
-{
-    const SharedServerRow &row = GetParam();
+    constexpr int Writes = 300;
     QTemporaryDir dir;
     const QString database = dir.filePath(u"server.sqlite"_s);
-    auto server = std::make_unique<ServerProcess>(database);
-    std::vector<std::unique_ptr<QProcess>> hosts;
-    for (int h = 0; h < row.hosts; ++h)
-        hosts.push_back(
-            hostSession(server->url, addingSession(QByteArray(1, char('A' + h)), row.writes)));
-    QByteArray replies;
-    while (row.killAfter && replies.count('\n') < row.killAfter &&
-           hosts[0]->waitForReadyRead(20000))
-        replies += hosts[0]->readAllStandardOutput();
-    if (row.killAfter)
-        server->process.kill();
-    for (const std::unique_ptr<QProcess> &host : hosts) {
-        ASSERT_TRUE(host->waitForFinished(60000));
-        EXPECT_EQ(host->exitCode(), 0) << host->readAllStandardError().toStdString();
-        replies += host->readAllStandardOutput();
+    auto server = std::make_unique<RecordingServerProcess>(database);
+    std::unique_ptr<QProcess> hosts[] = {hostSession(server->url, addingSession("A", Writes)),
+                                         hostSession(server->url, addingSession("B", Writes))};
+    QByteArray replies[2];
+    for (int h = 0; h < 2; ++h) // both are writing
+        while (replies[h].count('\n') < 20 && hosts[h]->waitForReadyRead(20000))
+            replies[h] += hosts[h]->readAllStandardOutput();
+    server->signal(SIGKILL);
+    int answered = 0, failed = 0;
+    for (int h = 0; h < 2; ++h) {
+        ASSERT_TRUE(hosts[h]->waitForFinished(60000));
+        EXPECT_EQ(hosts[h]->exitCode(), 0) << hosts[h]->readAllStandardError().toStdString();
+        replies[h] += hosts[h]->readAllStandardOutput();
+        EXPECT_EQ(replies[h].count('\n'), Writes) << "one reply per request";
+        answered += int(replies[h].count(R"("code": "0")"));
+        failed += int(replies[h].count(R"("code": "-1")"));
     }
-    const int answered = int(replies.count(R"("code": "0")"));
-    const int failed = int(replies.count(R"("code": "-1")"));
-    EXPECT_EQ(replies.count('\n'), row.hosts * row.writes) << "one reply per request";
-    EXPECT_EQ(answered + failed, row.hosts * row.writes);
-    EXPECT_EQ(failed > 0, row.killAfter > 0) << "the kill came in the middle of the session";
+    EXPECT_EQ(answered + failed, 2 * Writes);
+    EXPECT_GT(failed, 0) << "the kill came in the middle of the sessions";
     server.reset();
-    const auto [added, names] = addedTimeCards(database);
-    EXPECT_EQ(added, names) << "no time card stands twice";
-    EXPECT_GE(added, answered);
-    EXPECT_LE(added, answered + (row.killAfter ? 1 : 0));
+    EXPECT_EQ(sqlValue(database, u"PRAGMA integrity_check"_s), u"ok"_s);
+    const QString added = u"FROM tmcard WHERE name GLOB '[A-Z][0-9]*'"_s;
+    EXPECT_EQ(sqlValue(database, "SELECT COUNT(*) - COUNT(DISTINCT name) "_L1 + added), u"0"_s);
+    const int stored = sqlValue(database, "SELECT COUNT(*) "_L1 + added).toInt();
+    EXPECT_GE(stored, answered);
+    EXPECT_LE(stored, answered + 2);
 
-    server = std::make_unique<ServerProcess>(database);
+    server = std::make_unique<RecordingServerProcess>(database);
     const std::unique_ptr<QProcess> after = hostSession(server->url, addingSession("Z", 1));
     ASSERT_TRUE(after->waitForFinished(20000));
     EXPECT_TRUE(after->readAllStandardOutput().contains(R"("code": "0")"));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, SharedServer,
-    testing::Values(SharedServerRow{"server_killed_in_the_middle_of_a_session_of_writes", 1, 300,
-                                    20},
-                    SharedServerRow{"two_hosts_writing_to_one_server", 2, 60}),
-    [](const testing::TestParamInfo<SharedServerRow> &info) {
-        return std::string(info.param.behaviour);
-    });
 
 // The README's session example is the real one: the input file and what the
 // transcript case of that name prints (exchanges aside) stand in the README.

@@ -1,14 +1,13 @@
 // recording-server as a process on loopback through a plain HTTP client:
-// statuses, codes and answer bytes as a client sees them, the file after.
+// statuses, codes, limits and bad connections as a client sees them, the file
+// after. Its answers byte for byte are plugin-host's transcripts over HTTP.
 
-#include "RecordingServer.h"
+#include "RecordingServerProcess.h"
+#include "RunSql.h"
 
 #include <httplib.h>
 
-#include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,32 +29,9 @@ const std::string kOneCard = R"({"status":"ok","timecards":1})";
 const std::string kNotUtf8 =
     "200 1 <Error><Code>1</Code><Reason>the body is not UTF-8</Reason></Error>";
 
-// recording-server on a free port; the test fails unless its first line is its URL.
-struct Server
-{
-    explicit Server(const QString &db, const QStringList &more = {})
-    {
-        process.start(RECORDING_SERVER_FILE,
-                      QStringList{"--db", db, "--listen", "127.0.0.1:0"} + more);
-        process.waitForReadyRead(10000);
-        const QByteArray url = process.readLine();
-        EXPECT_TRUE(url.startsWith("http://127.0.0.1:") && url.endsWith("/\n"))
-            << url.toStdString();
-        port = url.mid(17).chopped(2).toInt();
-    }
-    ~Server() { signal(SIGKILL), process.waitForFinished(); }
-    // Never process group 0, the test's own, once the server has ended.
-    void signal(int signal) { process.processId() && ::kill(pid_t(process.processId()), signal); }
-    QProcess process;
-    int port = 0;
-};
-
-// Three cameras: a write cut short would leave fewer.
 std::string insert(const std::string &name)
 {
-    const std::string cam = "<Cam><Name>c</Name><RecGrpID>0</RecGrpID></Cam>";
-    return "<InsRecTmcard><Tmcard><Name>" + name + "</Name><Mapping></Mapping><CamList>" + cam +
-           cam + cam + "</CamList></Tmcard></InsRecTmcard>";
+    return "<InsRecTmcard><Tmcard><Name>" + name + "</Name><Mapping/></Tmcard></InsRecTmcard>";
 }
 
 std::string update(int revision, int id, const std::string &name)
@@ -101,54 +77,12 @@ std::string raw(int port, const std::string &first, const std::function<void()> 
     return got > 0 ? "still open: " + reply : reply;
 }
 
-QString sqlValue(const QString &path, const QString &statement)
-{
-    QString value;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", path);
-        db.setDatabaseName(path);
-        QSqlQuery query(db);
-        if (db.open() && query.exec(statement) && query.next())
-            value = query.value(0).toString();
-    }
-    QSqlDatabase::removeDatabase(path);
-    return value;
-}
-
-TEST(Exchanges, AnswerAsTheServerInProcessWithTheSameSeedAndLayout)
-{
-    QTemporaryDir dir;
-    const QByteArray seed =
-        "<GetRecTmcardRes><Tmcard><Revision>3</Revision><TmcardID>5</TmcardID>"
-        "<Name>Lobby &amp; hall</Name><Mapping><Ele/></Mapping></Tmcard></GetRecTmcardRes>";
-    QFile file(dir.filePath("seed.xml"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(seed) && file.flush());
-    Server server(dir.filePath("http.db"),
-                  {"--seed", file.fileName(), "--answer-layout", "indented"});
-    RecordingServer local(dir.filePath("local.db"), AnswerLayout::Indented);
-    ASSERT_FALSE(local.open().refused() || local.seed(QString::fromUtf8(seed)).refused());
-    // The stored revision, then the same again: refused as stale.
-    const std::string steps[][2] = {{"GetRecTmcard", kRead},
-                                    {"InsRecTmcard", insert("a &lt; b")},
-                                    {"UpdRecTmcard", update(3, 5, "Hall")},
-                                    {"UpdRecTmcard", update(3, 5, "Hall")},
-                                    {"GetRecTmcard", "<GetRecTmcard>"},
-                                    {"GetAll", kRead},
-                                    {"GetRecTmcard", kRead}};
-    for (const auto &[command, body] : steps) {
-        const ServerAnswer a =
-            local.handle(QString::fromStdString(command), QString::fromStdString(body));
-        EXPECT_EQ(post(server.port, command, body),
-                  "200 " + (a.code + " " + a.content).toStdString());
-    }
-}
-
 // One server with a body limit of 1 KiB; no row changes its time cards, and
 // a bad connection holds one worker, not the server.
 TEST(Served, RequestsAreAnsweredAndBadConnectionsRefusedWithoutAChange)
 {
     QTemporaryDir dir;
-    Server server(dir.filePath("db"), {"--max-body", "1024"});
+    RecordingServerProcess server(dir.filePath("db"), {"--max-body", "1024"});
     httplib::Client client("127.0.0.1", server.port);
     const std::string big = insert(std::string(1000, 'n'));
     const auto chunked = [&](const std::string &command, const std::string &body) {
@@ -202,7 +136,7 @@ TEST(Served, RequestsAreAnsweredAndBadConnectionsRefusedWithoutAChange)
 TEST(Clients, EightAtOnceAreEachAnsweredAndOfTheirUpdatesAtOneRevisionOneWins)
 {
     QTemporaryDir dir;
-    Server server(dir.filePath("db"));
+    RecordingServerProcess server(dir.filePath("db"));
     std::vector<std::map<std::string, int>> answers(8); // each client's, by "status code"
     std::atomic<int> ready{0};
     std::vector<std::thread> clients;
@@ -228,35 +162,13 @@ TEST(Clients, EightAtOnceAreEachAnsweredAndOfTheirUpdatesAtOneRevisionOneWins)
     EXPECT_EQ(health(server.port), R"(200  {"status":"ok","timecards":81})");
 }
 
-// Killed amid writes, then restarted on the file: whole time cards, none
-// that was answered lost; then SIGTERM while an exchange is half sent.
-TEST(Lifecycle, KilledAmidWritesRestartsOnWholeTimeCardsAndSigtermFinishesTheExchangeInFlight)
+// SIGTERM while an exchange is half sent: the server stops accepting, carries
+// the exchange out and answers it, then exits 0.
+TEST(Lifecycle, SigtermFinishesTheExchangeInFlight)
 {
     QTemporaryDir dir;
     const QString db = dir.filePath("db");
-    std::atomic<int> carriedOut{0};
-    {
-        Server server(db);
-        std::vector<std::thread> writers;
-        for (int w = 0; w < 4; ++w)
-            writers.emplace_back([&] {
-                while (post(server.port, "InsRecTmcard", insert("w")).substr(0, 5) == "200 0")
-                    ++carriedOut;
-            });
-        for (int i = 0; i < 2000 && carriedOut < 40; ++i)
-            std::this_thread::sleep_for(5ms);
-        server.signal(SIGKILL);
-        for (std::thread &writer : writers)
-            writer.join();
-    }
-    EXPECT_EQ(sqlValue(db, "PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard t WHERE id > 1 AND "
-                           "(SELECT count(*) FROM cam WHERE tmcard_id = t.id) <> 3"),
-              "0");
-    const int held = sqlValue(db, "SELECT count(*) FROM tmcard").toInt();
-    EXPECT_GE(held, carriedOut + 1);
-
-    Server server(db);
+    RecordingServerProcess server(db);
     const std::string body = insert("late"), head = "POST /exchange/InsRecTmcard HTTP/1.1\r\n";
     const std::string reply = raw(
         server.port,
@@ -275,7 +187,7 @@ TEST(Lifecycle, KilledAmidWritesRestartsOnWholeTimeCardsAndSigtermFinishesTheExc
                 server.process.exitStatus() == QProcess::NormalExit);
     EXPECT_EQ(server.process.exitCode(), 0);
     EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard WHERE name = 'late'"), "1");
-    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard").toInt(), held + 1);
+    EXPECT_EQ(sqlValue(db, "SELECT count(*) FROM tmcard"), "2");
 }
 
 } // namespace

@@ -19,3 +19,18 @@ inline void runSql(const QString &path, const QStringList &statements)
     }
     QSqlDatabase::removeDatabase(path);
 }
+
+// The first value a statement gives on a database file, empty if none.
+inline QString sqlValue(const QString &path, const QString &statement)
+{
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
+        db.setDatabaseName(path);
+        QSqlQuery query(db);
+        if (db.open() && query.exec(statement) && query.next())
+            value = query.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(path);
+    return value;
+}

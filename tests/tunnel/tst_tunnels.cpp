@@ -6,6 +6,7 @@
 
 #include "LocalTunnel.h"
 #include "NetworkTunnel.h"
+#include "RecordingServerProcess.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -25,6 +27,11 @@ using namespace Qt::StringLiterals;
 using namespace std::string_literals;
 
 namespace {
+
+QString readAll()
+{
+    return u"<GetRecTmcard><TmcardAll>true</TmcardAll></GetRecTmcard>"_s;
+}
 
 struct Delivery
 {
@@ -86,25 +93,25 @@ struct Script
 };
 
 // The script behind HTTP on a loopback port, answering as recording-server
-// does; command "Status500" is answered with status 500, "NoCode" without
-// "X-Response-Code". It closes each connection after its answer, so that
-// stopping it does not wait for the tunnel's kept-alive connections.
+// does, but command "NoCode" without "X-Response-Code", as no recording-server
+// answers. Where the table names its commands and reads what each request
+// carried out, only the script can serve. It closes each connection after its
+// answer, so that stopping it does not wait for the tunnel's kept-alive
+// connections.
 class EchoServer
 {
 public:
-    explicit EchoServer(Script &script, int port = 0)
+    explicit EchoServer(Script &script)
     {
         m_server.set_keep_alive_max_count(1);
         m_server.Post(R"(/exchange/(\w+))", [&script](const httplib::Request &request,
                                                       httplib::Response &response) {
             const ServerAnswer answer = script.answer(QString::fromStdString(request.body));
-            response.status = request.matches[1] == "Status500" ? 500 : 200;
             if (request.matches[1] != "NoCode")
                 response.set_header("X-Response-Code", answer.code.toStdString());
             response.set_content(answer.content.toStdString(), "application/xml; charset=utf-8");
         });
-        m_port = port ? (m_server.bind_to_port("127.0.0.1", port) ? port : -1)
-                      : m_server.bind_to_any_port("127.0.0.1");
+        m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         // Stopped before it runs, it would run on and never be joined.
         while (m_port > 0 && !m_server.is_running())
@@ -174,8 +181,7 @@ TEST(LocalTunnel, RecordingServerAnswersComeBackWithEachRequestsFlag)
     QString dumped;
     ASSERT_TRUE(tunnel.runOnBackend([&] { dumped = server->dump(); }));
     Script script;
-    send(tunnel, u"GetRecTmcard"_s, u"<GetRecTmcard><TmcardAll>true</TmcardAll></GetRecTmcard>"_s,
-         script.handler(1), 15000, true);
+    send(tunnel, u"GetRecTmcard"_s, readAll(), script.handler(1), 15000, true);
     send(tunnel, u"DelTmcard"_s, u"<DelTmcard/>"_s, script.handler(2));
     script.waitFor(2);
     const std::vector<Delivery> &calls = script.calls;
@@ -258,56 +264,66 @@ INSTANTIATE_TEST_SUITE_P(
                std::get<1>(info.param).behaviour;
     });
 
+enum class Peer { Gone, Stopped, Answering, WithoutCode };
+
 struct PeerRow
 {
     const char *behaviour;
-    const char *command; // "Status500" and "NoCode" are answered so
-    bool serverGone;     // the first exchange meets a port nobody listens on
-    bool stalls;         // the server holds it past its 300 ms time-out
+    Peer peer;
+    const char *command;
     bool connectedAfter; // IsConnected once its ok false came
 };
 
 class ServerGoneAndBack : public testing::TestWithParam<PeerRow>
 {};
 
-// The first exchange is answered ok false once (a refusal at once); then,
-// with the server there and answering, the next exchange is answered.
+// The first exchange, with a time-out of 300 ms, is answered ok false once:
+// at once, or at the time-out when the server is stopped. Then, with the
+// server restarted on its port or going on, the next exchange is answered.
 TEST_P(ServerGoneAndBack, FailsOnceAndTheTunnelIsBackWithTheServer)
 {
     needApplication();
     const PeerRow &row = GetParam();
+    QTemporaryDir dir;
     Script script;
-    script.open = !row.stalls;
-    auto server = std::make_unique<EchoServer>(script);
-    const QUrl url = server->url();
-    if (row.serverGone)
+    script.openGate();
+    auto server = std::make_unique<RecordingServerProcess>(dir.filePath(u"db"_s));
+    const auto echo =
+        row.peer == Peer::WithoutCode ? std::make_unique<EchoServer>(script) : nullptr;
+    const QUrl url = echo ? echo->url() : QUrl(server->url);
+    if (row.peer == Peer::Gone)
         server.reset();
+    if (row.peer == Peer::Stopped)
+        server->signal(SIGSTOP);
     NetworkTunnel tunnel(url);
     EXPECT_EQ(tunnel.GetServerAddress(), url.toString());
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(send(tunnel, QString::fromUtf8(row.command), u"1"_s, script.handler(1), 300));
+    ASSERT_TRUE(send(tunnel, QString::fromUtf8(row.command), readAll(), script.handler(1), 300));
     script.waitFor(1);
     EXPECT_EQ(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(300),
-              row.stalls);
+              row.peer == Peer::Stopped);
     EXPECT_EQ(tunnel.IsConnected(), row.connectedAfter);
-    script.openGate();
-    if (!server)
-        server = std::make_unique<EchoServer>(script, url.port());
-    ASSERT_TRUE(send(tunnel, u"GetRecTmcard"_s, u"2"_s, script.handler(2)));
+    if (row.peer == Peer::Gone)
+        server = std::make_unique<RecordingServerProcess>(
+            dir.filePath(u"db"_s), QStringList{u"--listen"_s, url.authority()});
+    if (row.peer == Peer::Stopped)
+        server->signal(SIGCONT);
+    ASSERT_TRUE(send(tunnel, u"GetRecTmcard"_s, readAll(), script.handler(2)));
     tunnel.waitIdle();
     ASSERT_EQ(script.calls.size(), 2U) << "one answer each";
     EXPECT_TRUE(!script.calls[0].ok && script.calls[0].code.isEmpty());
-    EXPECT_TRUE(script.calls[1].ok && script.calls[1].content == u"2"_s);
+    EXPECT_TRUE(script.calls[1].ok && script.calls[1].code == u"0"_s);
     EXPECT_TRUE(tunnel.IsConnected());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, ServerGoneAndBack,
-    testing::Values(PeerRow{"refused_connection_fails_at_once", "A", true, false, false},
-                    PeerRow{"server_that_never_answers_fails_at_the_time_out", "A", false, true,
-                            true},
-                    PeerRow{"status_other_than_200_fails", "Status500", false, false, true},
-                    PeerRow{"answer_without_a_response_code_fails", "NoCode", false, false, true}),
+    testing::Values(PeerRow{"refused_connection_fails_at_once", Peer::Gone, "GetRecTmcard", false},
+                    PeerRow{"server_that_never_answers_fails_at_the_time_out", Peer::Stopped,
+                            "GetRecTmcard", true},
+                    PeerRow{"status_other_than_200_fails", Peer::Answering, "No/Such", true},
+                    PeerRow{"answer_without_a_response_code_fails", Peer::WithoutCode, "NoCode",
+                            true}),
     [](const testing::TestParamInfo<PeerRow> &info) { return std::string(info.param.behaviour); });
 
 // Request 1 is held by the server past its time-out, 2 times out in the
