@@ -9,13 +9,13 @@
 #include "IFrameworkTools.h"
 #include "IKoltTunnelClient.h"
 #include "PluginRecordingScheduleSettingSrv.h"
+#include "RateReporter.h"
 #include "RequestSenderInfo.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -99,24 +99,6 @@ BENCHMARK(BM_AllScheduleRecInfo)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 
-// Keeps the answers a second of each thread count for the ratio.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration &&
-                rate != run.counters.end())
-                perSecond[run.threads] = rate->second;
-        }
-    }
-    std::map<int64_t, double> perSecond;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -124,11 +106,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter;
+    RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (reporter.perSecond.count(1) && reporter.perSecond.count(2))
-        std::printf("answers a second, 2 threads against 1: %.2f\n",
-                    reporter.perSecond[2] / reporter.perSecond[1]);
+    const double one = reporter.rate("BM_AllScheduleRecInfo", 1);
+    if (const double two = reporter.rate("BM_AllScheduleRecInfo", 2); one > 0 && two > 0)
+        std::printf("answers a second, 2 threads against 1: %.2f\n", two / one);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "LocalTunnel.h"
 #include "NetworkTunnel.h"
+#include "RateReporter.h"
 #include "RecordingServer.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,6 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <map>
 #include <mutex>
 
 namespace {
@@ -344,29 +344,6 @@ void BM_ClientsReadOverHttp(benchmark::State &state)
     readThrough(state, *readServers->http);
 }
 
-// Keeps the reads a second of each benchmark and client count.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration &&
-                rate != run.counters.end())
-                perSecond[{run.run_name.function_name, run.threads}] = rate->second;
-        }
-    }
-    double rate(const char *name, int64_t threads) const
-    {
-        const auto found = perSecond.find({name, threads});
-        return found == perSecond.end() ? 0 : found->second;
-    }
-    std::map<std::pair<std::string, int64_t>, double> perSecond;
-};
-
 } // namespace
 
 BENCHMARK(BM_SqlRead)->UseRealTime();
@@ -387,7 +364,7 @@ int main(int argc, char **argv)
         return 1;
     ReadServers servers;
     readServers = &servers;
-    RatioReporter reporter;
+    RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double local = reporter.rate("BM_ClientsReadLocally", 1);
