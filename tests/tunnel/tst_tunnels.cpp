@@ -282,6 +282,15 @@ class ServerGoneAndBack : public testing::TestWithParam<PeerRow>
 // server restarted on its port or going on, the next exchange is answered.
 TEST_P(ServerGoneAndBack, FailsOnceAndTheTunnelIsBackWithTheServer)
 {
+#if defined(__SANITIZE_THREAD__)
+    // These rows start the server from this process. ThreadSanitizer is told
+    // to ignore Qt Core's calls here (tests/tsan-qt-network.supp), and the
+    // process start inside Qt Core leaves it blind to this thread's locks
+    // afterwards, so it reports our own locked state as races. plugin-host's
+    // --server rows take the same paths, the server killed included, under
+    // ThreadSanitizer in a process of their own.
+    GTEST_SKIP() << "starts a process: see the comment";
+#endif
     needApplication();
     const PeerRow &row = GetParam();
     QTemporaryDir dir;
