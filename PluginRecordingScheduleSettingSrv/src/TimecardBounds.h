@@ -21,7 +21,7 @@ inline constexpr int MaxDays = 64;
 inline constexpr int MaxIntervals = 1024;
 // Rectangles that the schedule content documents of one answer would hold,
 // counted as day entries × intervals of each frame (an empty list counting
-// as one): a hundred time cards of 672 quarter-hour cells each.
+// as one): nearly a hundred time cards of 672 quarter-hour cells each.
 inline constexpr int MaxRectangles = 65536;
 // Characters of one recording mode, which every rectangle of its frame
 // repeats: the modes in use have at most 10.
