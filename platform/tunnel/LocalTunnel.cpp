@@ -1,7 +1,5 @@
 #include "LocalTunnel.h"
 
-#include <QThread>
-
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -66,12 +64,6 @@ TunnelBackendFactory recordingServerBackend(const QString &databasePath, AnswerL
 LocalTunnel::LocalTunnel(TunnelBackendFactory factory, LocalTunnelOptions options)
     : TunnelCore(std::move(options)), m_state(std::make_unique<State>(*this))
 {
-    // Qt takes the first thread that asks for its thread data for the
-    // application's main thread. Were that the backend thread (its database
-    // connection is a QObject), Qt would keep the backend's thread data as
-    // the main thread's, and the real main thread's, made later, would never
-    // be freed. So the thread that makes the tunnel asks first.
-    QThread::currentThread();
     State &state = *m_state;
     if (!errorString().isEmpty())
         return;

@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QThread>
 #include <QTimer>
 
 #include <condition_variable>
@@ -67,7 +66,6 @@ NetworkTunnel::NetworkTunnel(const QUrl &server, TunnelOptions options)
     : TunnelCore(withAddress(std::move(options), server))
     , m_state(std::make_unique<State>(*this, server))
 {
-    QThread::currentThread();
     if (!errorString().isEmpty())
         return;
     State &state = *m_state;

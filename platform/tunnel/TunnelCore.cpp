@@ -3,6 +3,8 @@
 #include "ExchangeLog.h"
 #include "FaultPlan.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <condition_variable>
 #include <map>
@@ -69,6 +71,13 @@ struct TunnelCore::State
 TunnelCore::TunnelCore(TunnelOptions options)
     : m_options(std::move(options)), m_state(std::make_unique<State>())
 {
+    // Qt takes the first thread that asks for its thread data for the
+    // application's main thread. Were that a thread of a tunnel's own (the
+    // local backend's database connection is a QObject, so is the network
+    // thread's manager), Qt would keep that thread's data as the main
+    // thread's, and the real main thread's, made later, would never be
+    // freed. So the thread that makes the tunnel asks first.
+    QThread::currentThread();
     State &state = *m_state;
     state.queueBound = m_options.queueBound;
     if (std::optional<QString> error = state.faults.parse(m_options.faults)) {
