@@ -1,5 +1,6 @@
 #include "HostPlatform.h"
 
+#include "DefaultDatabase.h"
 #include "ExchangeLog.h"
 #include "IPluginObjectBase.h"
 #include "LocalFrameworkTools.h"
@@ -9,7 +10,7 @@
 #include "RecordingScheduleSettingConstants.h"
 
 #include <QDir>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 HostPlatform::HostPlatform(const HostOptions &options) : m_options(options)
 {}
@@ -89,9 +90,9 @@ QString databasePath(const HostOptions &options)
 {
     if (!options.databaseFile.isEmpty())
         return options.databaseFile;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(QStringLiteral("recording-server.sqlite"));
+    const QString file = defaultDatabaseFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    return file;
 }
 
 HostResult<AnswerLayout> answerLayout(const HostOptions &options)

@@ -1,8 +1,8 @@
 #include "ServerOptions.h"
 
+#include "DefaultDatabase.h"
+
 #include <QCommandLineParser>
-#include <QDir>
-#include <QStandardPaths>
 
 #include <limits>
 
@@ -45,7 +45,7 @@ std::variant<ServerOptions, UsageError> parseServerOptions(const QStringList &ar
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption db{
         QStringLiteral("db"),
-        QStringLiteral("The database (default: plugin-host's, %1).").arg(defaultDatabasePath()),
+        QStringLiteral("The database (default: plugin-host's, %1).").arg(defaultDatabaseFile()),
         QStringLiteral("FILE")};
     const QCommandLineOption listen{QStringLiteral("listen"),
                                     QStringLiteral("Address to listen on; port 0 picks a free "
@@ -77,7 +77,7 @@ std::variant<ServerOptions, UsageError> parseServerOptions(const QStringList &ar
                               .arg(parser.positionalArguments().first())};
 
     ServerOptions options;
-    options.databaseFile = parser.isSet(db) ? parser.value(db) : defaultDatabasePath();
+    options.databaseFile = parser.isSet(db) ? parser.value(db) : defaultDatabaseFile();
     if (options.databaseFile.isEmpty())
         return UsageError{QStringLiteral("--db takes a file name")};
     const auto address = hostAndPort(parser.value(listen));
@@ -102,11 +102,4 @@ std::variant<ServerOptions, UsageError> parseServerOptions(const QStringList &ar
         return UsageError{QStringLiteral("--max-body takes a whole number of bytes, 1 or more")};
     options.maxBody = static_cast<std::size_t>(bytes);
     return options;
-}
-
-QString defaultDatabasePath()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                           QLatin1String("/plugin-host");
-    return QDir(folder).filePath(QStringLiteral("recording-server.sqlite"));
 }

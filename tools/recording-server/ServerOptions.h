@@ -30,6 +30,3 @@ struct UsageError
 // Reads the command line of the running application. --help and --version
 // print and end the process with status 0.
 std::variant<ServerOptions, UsageError> parseServerOptions(const QStringList &arguments);
-
-// The file plugin-host uses when given no --db, so that both meet on it.
-QString defaultDatabasePath();

@@ -1,5 +1,6 @@
 // recording-server: the simulated recording server served over HTTP/1.1.
 
+#include "DefaultDatabase.h"
 #include "HttpFront.h"
 #include "RecordingServer.h"
 #include "ServerOptions.h"
@@ -52,7 +53,7 @@ int run(int argc, char *argv[])
     if (const auto *error = std::get_if<UsageError>(&parsed))
         return fail(error->message);
     const ServerOptions &options = std::get<ServerOptions>(parsed);
-    if (options.databaseFile == defaultDatabasePath())
+    if (options.databaseFile == defaultDatabaseFile())
         QDir().mkpath(QFileInfo(options.databaseFile).absolutePath());
     if (const std::optional<QString> failure = prepareDatabase(options))
         return fail(*failure);
