@@ -90,7 +90,7 @@ QString databasePath(const HostOptions &options)
 {
     if (!options.databaseFile.isEmpty())
         return options.databaseFile;
-    const QString file = defaultDatabaseFile();
+    QString file = defaultDatabaseFile();
     QDir().mkpath(QFileInfo(file).absolutePath());
     return file;
 }
