@@ -459,11 +459,22 @@ window.addEventListener('beforeunload', (e) => {
   if (state.cards.some((c) => c.dirty)) e.preventDefault();
 });
 
-buildTools();
-run('Reading the schedules', async () => {
-  await reload();
-  say(`Read ${state.cards.length} schedule${state.cards.length === 1 ? '' : 's'}.`);
-}).then(() => {
-  if (!state.inForce) $('in-force').textContent = '';
+function readSchedules() {
+  return run('Reading the schedules', async () => {
+    await reload();
+    say(`Read ${state.cards.length} schedule${state.cards.length === 1 ? '' : 's'}.`);
+  }).then(() => {
+    if (!state.inForce) $('in-force').textContent = '';
+  });
+}
+
+// The URL plugin-host printed, opened in a tab that shows the page already,
+// changes only the fragment: the page takes the new token and reads again.
+window.addEventListener('hashchange', () => {
+  api.token = takeToken();
+  readSchedules();
 });
+
+buildTools();
+readSchedules();
 
