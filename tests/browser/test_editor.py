@@ -40,6 +40,23 @@ def host(db, *args):
     return done.stdout
 
 
+def serve(db):
+    """A `plugin-host serve` process on a free loopback port, and its URL."""
+    process = subprocess.Popen([PLUGIN_HOST, '--db', db, 'serve', '--listen', '127.0.0.1:0'],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    url = process.stdout.readline().strip()
+    if not re.match(r'^http://127\.0\.0\.1:\d+/#token=\S+$', url):
+        process.kill()
+        raise AssertionError(f'plugin-host serve printed {url!r}')
+    return process, url
+
+
+def stop(process):
+    process.terminate()
+    process.wait(10)
+    process.stdout.close()
+
+
 def cells_of_frames(frames):
     """7 x 96 cell texts: 'off', 'one:MODE' or 'mixed', '~' when the
     recording leaves part of the quarter hour out."""
@@ -97,12 +114,7 @@ class Editor(unittest.TestCase):
         host(cls.db, 'seed', SEED)
         with open(ODD_SHAPES, encoding='utf-8') as f:
             host(cls.db, 'raw', 'InsRecTmcard', f.read())
-        cls.serve = subprocess.Popen([PLUGIN_HOST, '--db', cls.db, 'serve', '--listen', '127.0.0.1:0'],
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        cls.url = cls.serve.stdout.readline().strip()
-        if not re.match(r'^http://127\.0\.0\.1:\d+/#token=\S+$', cls.url):
-            cls.serve.kill()
-            raise AssertionError(f'plugin-host serve printed {cls.url!r}')
+        cls.serve, cls.url = serve(cls.db)
         options = webdriver.ChromeOptions()
         for argument in ('--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
                          '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -115,8 +127,7 @@ class Editor(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
-        cls.serve.terminate()
-        cls.serve.wait(10)
+        stop(cls.serve)
         shutil.rmtree(cls.dir, ignore_errors=True)
 
     def setUp(self):
@@ -301,17 +312,28 @@ class Editor(unittest.TestCase):
         self.assertEqual(server_cards(self.db)['7'], theirs)
         self.assertEqual(self.page_cells()['7'], mine)
         self.assertIn('Unsaved changes', self.card('7').text)
+        self.screenshot('wide-changed-elsewhere')
 
         self.driver.find_element(By.XPATH, '//div[@id="alert"]//button[text()="Reload"]').click()
         WebDriverWait(self.driver, WAIT).until(lambda d: self.page_cells()['7'] == theirs['cells'])
         self.assertNotIn('Unsaved changes', self.card('7').text)
 
-    def test_a_wrong_token_is_said_plainly(self):
-        self.allowed_console = [r'api/v1/request - Failed to load resource: .* 401']
+    def test_a_wrong_token_and_a_server_gone_are_said_plainly(self):
+        self.allowed_console = [r'api/v1/request - Failed to load resource: .* 401',
+                                r'api/v1/request - Failed to load resource: net::ERR_CONNECTION_REFUSED']
         self.driver.get('about:blank')
         self.driver.get(self.url.split('#')[0] + '#token=wrong')
         self.assertEqual(self.wait_alert(), TOKEN_MESSAGE)
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, '.card'), [])
+
+        process, url = serve(self.db)
+        try:
+            self.open(url)
+        finally:
+            stop(process)
+        self.driver.find_element(By.ID, 'reload').click()
+        self.assertIn('plugin-host is not answering', self.wait_alert())
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, '.card')), len(server_cards(self.db)))
 
 
 if __name__ == '__main__':
