@@ -261,7 +261,7 @@ class Editor(unittest.TestCase):
         self.wait_status(r'^Read \d+ schedules?\.$')
         self.assertEqual(self.page_cells()['8'], expected)
 
-    def test_cameras_move_and_schedules_are_created_and_deleted(self):
+    def test_cameras_move_and_schedules_are_created_renamed_and_deleted(self):
         self.open()
         self.driver.find_element(By.ID, 'create-name').send_keys('Lobby', Keys.ENTER)
         self.wait_status('^Created “Lobby”')
@@ -288,10 +288,17 @@ class Editor(unittest.TestCase):
         self.wait_status('^Default continuous recording: done')
         self.assertEqual(server_cards(self.db)['2']['cameras'], [('C_1', '1')])
 
+        self.card(lobby).find_element(By.XPATH, './/button[text()="Rename"]').click()
+        name = self.driver.switch_to.active_element
+        name.clear()
+        name.send_keys('Lobby & hall', Keys.ENTER)
+        self.wait_status('^Saved “Lobby & hall”')
+        self.assertEqual(server_cards(self.db)[lobby]['name'], 'Lobby & hall')
+
         delete = self.card(lobby).find_element(By.CLASS_NAME, 'danger')
         delete.click()
         delete.click()
-        self.wait_status('^Deleted “Lobby”')
+        self.wait_status('^Deleted “Lobby & hall”')
         self.assertNotIn(lobby, server_cards(self.db))
         self.assert_page_shows_server()
 

@@ -144,6 +144,7 @@ export class WeekGrid {
       this.texts.push(texts);
     }
     this.showSelection();
+    if (this.element.contains(document.activeElement)) this.describeTarget(document.activeElement);
   }
 
   block() {
