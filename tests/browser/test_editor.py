@@ -224,7 +224,7 @@ class Editor(unittest.TestCase):
             self.assertIn('00:20–08:20', said)
         self.assertIn('overlapping', self.cell('8', 2, 32).get_attribute('title'))
         self.assertIn('Not repeating weekly', self.card('8').text)
-        self.assertIn('schedules of their own', self.driver.find_element(By.ID, 'in-force').text)
+        self.assertIn('several schedules at once', self.driver.find_element(By.ID, 'in-force').text)
 
     def test_painted_blocks_are_saved_with_the_cameras_and_shown_after_a_reload(self):
         self.open()

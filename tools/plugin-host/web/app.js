@@ -21,6 +21,7 @@ const $ = (id) => document.getElementById(id);
 // painting on top (rectangles, dirty).
 const state = { cards: [], busy: false, inForce: null };
 const choice = new CameraChoice(() => renderCameraTools());
+const grids = new Map(); // card id -> its WeekGrid, as drawn now
 
 function element(tag, props = {}, ...children) {
   const e = document.createElement(tag);
@@ -159,7 +160,8 @@ function inForceText() {
     }
     return `In force: the customised schedule, ${rectangles} block${rectangles === 1 ? '' : 's'} of time.`;
   }
-  if (type === 4) return `In force: schedules of their own (${names.join(', ') || 'several'}).`;
+  if (type === 4 && names.length === 1) return `In force: the schedule ${names[0]}.`;
+  if (type === 4) return `In force: several schedules at once${names.length ? ` (${names.join(', ')})` : ''}.`;
   return 'In force: no schedule — no camera records by a schedule beside the server’s default one.';
 }
 
@@ -182,6 +184,7 @@ function renderCard(card, inForce) {
     markDirty(article, card);
   }, (text) => { detail.textContent = text; });
   grid.render(card.rectangles);
+  grids.set(card.id, grid);
 
   const cameraList = card.cameras.length
     ? element('ul', { class: 'cameras' }, ...card.cameras.map((camera) => choice.checkbox(card.id, camera)))
@@ -222,7 +225,7 @@ function renderCard(card, inForce) {
 
   const article = element('article', { class: 'card', 'aria-labelledby': headingId, dataset: { id: card.id } },
     element('header', { class: 'card-head' },
-      element('h2', { id: headingId }, card.name || '(no name)'),
+      element('h2', { id: headingId, tabindex: '-1' }, card.name || '(no name)'),
       element('p', { class: 'meta' }, `Time card ${card.id}, revision ${card.revision}`),
       inForce ? element('p', { class: 'badge' }, 'In force') : null),
     element('div', { class: 'card-cameras' }, element('h3', {}, 'Cameras'), cameraList),
@@ -269,16 +272,43 @@ function renderCameraTools() {
   $('loose').hidden = loose.length === 0;
 }
 
+// Where the keyboard was inside a card, to be found again in the card drawn
+// anew: the same quarter hour or the same button, else the card's heading.
+function focusInCard() {
+  const active = document.activeElement;
+  const article = active instanceof Element ? active.closest('.card') : null;
+  if (!article) return null;
+  if (active.matches('.cell')) return { id: article.dataset.id, day: Number(active.dataset.day), quarter: Number(active.dataset.quarter) };
+  return { id: article.dataset.id, button: active.matches('button') ? active.textContent : null };
+}
+
+function refocus(place) {
+  const article = document.querySelector(`.card[data-id="${CSS.escape(place.id)}"]`);
+  if (!article) {
+    $('cards').focus();
+    return;
+  }
+  if (place.day !== undefined) {
+    grids.get(place.id).moveFocus({ day: place.day, quarter: place.quarter }, false);
+    return;
+  }
+  const button = [...article.querySelectorAll('button')].find((b) => b.textContent === place.button && !b.disabled);
+  (button ?? article.querySelector('h2')).focus();
+}
+
 function render() {
   const focused = document.activeElement && document.activeElement.id;
+  const place = focusInCard();
   const inForce = new Set(inForceIds());
   $('in-force').textContent = inForceText();
+  grids.clear();
   $('cards').replaceChildren(...state.cards.map((card) => renderCard(card, inForce.has(card.id))));
   scheduleOptions($('move-target'));
   const customise = state.cards.find((c) => c.name === FIXED.customise) ?? state.cards.find((c) => c.id !== DEFAULT_CARD);
   scheduleOptions($('customise-source'), customise && customise.id);
   renderCameraTools();
-  if (focused && $(focused)) $(focused).focus();
+  if (place) refocus(place);
+  else if (focused && $(focused)) $(focused).focus();
 }
 
 // ---- changes ----
