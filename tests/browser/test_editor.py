@@ -295,6 +295,11 @@ class Editor(unittest.TestCase):
         self.wait_status('^Saved “Lobby & hall”')
         self.assertEqual(server_cards(self.db)[lobby]['name'], 'Lobby & hall')
 
+        # A name another card holds as its fixed one: the server refuses it ("-1").
+        self.driver.find_element(By.ID, 'create-name').send_keys('KOLT2 Default Event Recording', Keys.ENTER)
+        self.assertEqual(self.wait_alert(), 'The server refused creating “KOLT2 Default Event Recording”.')
+        self.assertEqual(len(server_cards(self.db)), len(self.page_cells()))
+
         delete = self.card(lobby).find_element(By.CLASS_NAME, 'danger')
         delete.click()
         delete.click()

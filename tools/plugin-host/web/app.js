@@ -2,8 +2,8 @@
 // as a week, and sends what the user paints, moves, creates and deletes.
 
 import { Api, RequestError, takeToken } from './api.js';
-import { WeekGrid } from './grid.js';
-import { COMMON_TRIGGERS, INPUT_TRIGGERS, TRIGGER_LABELS, modeLabel } from './labels.js';
+import { WeekGrid, blockText } from './grid.js';
+import { COMMON_TRIGGERS, INPUT_TRIGGERS, TRIGGER_LABELS } from './labels.js';
 import { TRIGGER_KEYS, notWeekly, paint, parseDocument, toDocument } from './week.js';
 import { CameraChoice, cameraKey, cameraText } from './cameras.js';
 
@@ -152,13 +152,13 @@ function inForceText() {
   if (type === 0) return 'In force: the default continuous schedule.';
   if (type === 1) return 'In force: the default event schedule.';
   if (type === 2) {
-    let rectangles = 0;
+    let rectangles = [];
     try {
-      rectangles = parseDocument(String(state.inForce.CustomizeContent)).length;
+      rectangles = parseDocument(String(state.inForce.CustomizeContent));
     } catch {
-      rectangles = 0;
+      rectangles = [];
     }
-    return `In force: the customised schedule, ${rectangles} block${rectangles === 1 ? '' : 's'} of time.`;
+    return `In force: the customised schedule (${rectangles.map(blockText).join('; ') || 'no recording'}).`;
   }
   if (type === 4 && names.length === 1) return `In force: the schedule ${names[0]}.`;
   if (type === 4) return `In force: several schedules at once${names.length ? ` (${names.join(', ')})` : ''}.`;
@@ -173,6 +173,13 @@ function brush() {
   return { mode: mode || null, triggers };
 }
 
+// The time frames as a list in words, for reading rather than looking.
+function wordsOf(rectangles) {
+  return rectangles.length
+    ? element('ul', {}, ...rectangles.map((r) => element('li', {}, blockText(r))))
+    : element('p', {}, 'None: no recording.');
+}
+
 function renderCard(card, inForce) {
   const headingId = `card-${card.id}-name`;
   const detail = element('p', { class: 'cell-detail', 'aria-hidden': 'true' }, 'Point at or move to a quarter hour to read it.');
@@ -181,6 +188,7 @@ function renderCard(card, inForce) {
     card.rectangles = paint(card.rectangles, block, brush());
     card.dirty = true;
     grid.render(card.rectangles);
+    inWords.querySelector('ul, p').replaceWith(wordsOf(card.rectangles));
     markDirty(article, card);
   }, (text) => { detail.textContent = text; });
   grid.render(card.rectangles);
@@ -193,12 +201,13 @@ function renderCard(card, inForce) {
   const others = notWeekly(card.rectangles);
   const notWeeklyList = others.length
     ? element('div', { class: 'not-weekly' }, element('h3', {}, 'Not repeating weekly'),
-      element('ul', {}, ...others.map((r) => element('li', {}, r && typeof r === 'object'
-        ? `${modeLabel(String(r.RecordingMode))} (kept as it is)` : 'an entry that is no time frame (kept as it is)'))))
+      element('ul', {}, ...others.map((r) => element('li', {}, blockText(r)))))
     : null;
+  const inWords = element('details', { class: 'in-words' }, element('summary', {}, 'Time frames in words'),
+    wordsOf(card.rectangles));
 
   const save = element('button', { type: 'button', class: 'save', onclick: () => saveCard(card.id) }, 'Save');
-  const discard = element('button', { type: 'button', onclick: () => discardCard(card.id) }, 'Discard changes');
+  const discard = element('button', { type: 'button', class: 'discard', onclick: () => discardCard(card.id) }, 'Discard changes');
   const renameForm = element('form', { class: 'rename row-form', hidden: true });
   const nameInput = element('input', { id: `rename-${card.id}`, required: true, autocomplete: 'off', value: card.pendingName ?? card.name });
   renameForm.append(element('label', { for: nameInput.id }, 'New name'), nameInput,
@@ -233,6 +242,7 @@ function renderCard(card, inForce) {
     element('div', { class: 'week-scroll' }, grid.element),
     detail,
     notWeeklyList,
+    inWords,
     element('p', { class: 'unsaved', hidden: true }, 'Unsaved changes'),
     element('div', { class: 'actions' }, save, discard, renameButton, deleteButton),
     renameForm);
@@ -244,7 +254,7 @@ function markDirty(article, card) {
   article.classList.toggle('dirty', card.dirty);
   article.querySelector('.unsaved').hidden = !card.dirty;
   article.querySelector('.save').disabled = !card.dirty;
-  article.querySelector('.actions button:nth-child(2)').disabled = !card.dirty;
+  article.querySelector('.discard').disabled = !card.dirty;
 }
 
 function scheduleOptions(select, preferred) {

@@ -18,6 +18,19 @@ function rectangleText(r) {
   return `${what} (${hourTime(r.Top)}–${hourTime(r.Bottom)})`;
 }
 
+function dayName(day) {
+  return DAY_NAMES[day] ?? `day ${day + 1}`;
+}
+
+// One rectangle in words: its days, mode, triggers and hours.
+export function blockText(r) {
+  if (r === null || typeof r !== 'object') return 'an entry that is no time frame (kept as it is)';
+  if (!(r.Left >= 0 && r.Right >= 0 && r.Top >= 0 && r.Bottom >= 0))
+    return `${modeLabel(String(r.RecordingMode))}, not repeating weekly (kept as it is)`;
+  const days = r.Right - r.Left === 1 ? dayName(r.Left) : `${dayName(r.Left)} to ${dayName(r.Right - 1)}`;
+  return `${days}: ${rectangleText(r)}`;
+}
+
 export function cellText(day, quarter, cell) {
   const when = `${DAY_NAMES[day]} ${quarterTime(quarter)}–${quarterTime(quarter + 1)}`;
   if (cell.rectangles.length === 0) return `${when}: no recording`;
