@@ -155,7 +155,7 @@ class Editor(unittest.TestCase):
 
     def alert_text(self):
         alert = self.driver.find_element(By.ID, 'alert')
-        return alert.text if alert.is_displayed() else ''
+        return self.driver.find_element(By.ID, 'alert-text').text if alert.is_displayed() else ''
 
     def wait_alert(self):
         WebDriverWait(self.driver, WAIT).until(lambda d: self.alert_text())

@@ -51,15 +51,24 @@ function clearAlert() {
 // actions: [label, function] pairs offered as buttons beside the message.
 function alertUser(text, actions = []) {
   $('alert-text').textContent = text;
-  $('alert-actions').replaceChildren(...actions.map(([label, act]) =>
+  $('alert-actions').replaceChildren(...[...actions, ['Close', () => {}]].map(([label, act]) =>
     element('button', { type: 'button', onclick: () => { clearAlert(); act(); } }, label)));
   $('alert').hidden = false;
   say('');
 }
 
 function failed(error) {
-  if (error instanceof RequestError) alertUser(error.message);
-  else alertUser(`Something went wrong on this page: ${error.message}`);
+  if (!(error instanceof RequestError)) alertUser(`Something went wrong on this page: ${error.message}`);
+  else if (error.kind === 'gone' || error.kind === 'timeout') alertUser(error.message, [['Reload', reloadAll]]);
+  else alertUser(error.message);
+}
+
+// Reads everything again; unsaved painting stays (see reload).
+function reloadAll() {
+  return run('Reloading', async () => {
+    await reload();
+    say('Read the schedules again.');
+  });
 }
 
 // Runs one user action at a time; a second click while one runs is ignored.
@@ -465,10 +474,7 @@ function buildTools() {
       $('triggers').hidden = brush().mode !== 'Event';
     });
 
-  $('reload').addEventListener('click', () => run('Reloading', async () => {
-    await reload();
-    say('Read the schedules again.');
-  }));
+  $('reload').addEventListener('click', reloadAll);
   $('move').addEventListener('click', moveCameras);
   $('quick-continuous').addEventListener('click',
     () => quickAction('DefaultContinousSchedule', 'Default continuous recording', FIXED.continuous, false));
