@@ -446,9 +446,15 @@ function quickAction(command, what, fixedName, withTimeframes) {
       payload.timeframes = toDocument(source.rectangles);
     }
     await api.request(command, payload, what.toLowerCase());
+    // The cards this command rewrites for the cameras' sake: their new
+    // revisions are not someone else's change to unsaved painting.
     const ours = new Set(chosen.map((c) => c.cardId));
     const fixed = state.cards.find((c) => c.name === fixedName);
     if (fixed && !withTimeframes) ours.add(fixed.id);
+    if (fixedName === null) {
+      const holding = state.cards.filter((c) => c.cameras.length > 0).map((c) => c.id);
+      for (const id of holding.length ? holding : [DEFAULT_CARD]) ours.add(id);
+    }
     choice.clear();
     await reload(ours);
     say(`${what}: done.`);
