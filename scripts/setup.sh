@@ -8,6 +8,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libcpp-httplib-dev
+    dpkg-dev file
 )
 
 missing=()
