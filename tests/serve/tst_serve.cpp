@@ -61,6 +61,7 @@ public:
         httplib::Client client("127.0.0.1", port);
         client.set_read_timeout(20s);
         client.set_keep_alive(true);
+        client.set_tcp_nodelay(true);
         if (!token.empty())
             client.set_default_headers({{"Authorization", "Bearer " + token}});
         return client;
