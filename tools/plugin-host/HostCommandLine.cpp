@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <limits>
@@ -210,14 +211,23 @@ std::optional<QString> serverMistake(const QCommandLineParser &parser, const Hos
     return std::nullopt;
 }
 
+// The plug-in beside the program, as built; else where an installed
+// plugin-host has it, relative to itself, so that an unpacked package works
+// wherever it lies.
+QString defaultPlugin()
+{
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.filePath(QStringLiteral(PLUGIN_HOST_DEFAULT_PLUGIN));
+    const QString installed = QDir::cleanPath(programDir.filePath(
+        QStringLiteral(PLUGIN_HOST_INSTALLED_PLUGIN_DIR "/" PLUGIN_HOST_DEFAULT_PLUGIN)));
+    return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed;
+}
+
 // The options' values, added to the command's.
 HostResult<HostOptions> readOptions(const HostParser &host, HostOptions options)
 {
     const QCommandLineParser &parser = host.parser;
-    options.pluginFile = parser.isSet(host.plugin)
-                             ? parser.value(host.plugin)
-                             : QDir(QCoreApplication::applicationDirPath())
-                                   .filePath(QStringLiteral(PLUGIN_HOST_DEFAULT_PLUGIN));
+    options.pluginFile = parser.isSet(host.plugin) ? parser.value(host.plugin) : defaultPlugin();
     options.databaseFile = parser.value(host.db);
     options.exchangesFile = parser.value(host.exchanges);
     options.answerLayout = parser.value(host.layout);

@@ -5,6 +5,7 @@
 #include "HostRequest.h"
 #include "IPluginObjectBase.h"
 #include "ListenAddress.h"
+#include "Listening.h"
 #include "ReplyLine.h"
 #include "Requesters.h"
 #include "ServeToken.h"
@@ -29,6 +30,9 @@ constexpr std::size_t MaxBody = std::size_t(8) << 20;
 constexpr time_t ReadTimeoutSeconds = 5;
 constexpr time_t WriteTimeoutSeconds = 5;
 constexpr time_t KeepAliveSeconds = 5;
+// A client keeps its identity as long as its connection: not cut after the
+// library's default of five requests.
+constexpr std::size_t KeepAliveRequests = 1000;
 
 const char *const Json = "application/json";
 const std::string ApiPrefix = "/api/";
@@ -191,6 +195,7 @@ void ServeFront::Routes::answerFile(const httplib::Request &request, httplib::Re
 ServeFront::ServeFront(HostPlatform &platform, QByteArray token)
     : m_routes(new Routes{platform, std::move(token), {}})
     , m_http(std::make_unique<httplib::Server>())
+    , m_listening(std::make_unique<Listening>(*m_http))
 {
     httplib::Server &http = *m_http;
     http.new_task_queue = [] { return new NumberedConnections(Workers); };
@@ -198,6 +203,7 @@ ServeFront::ServeFront(HostPlatform &platform, QByteArray token)
     http.set_read_timeout(ReadTimeoutSeconds);
     http.set_write_timeout(WriteTimeoutSeconds);
     http.set_keep_alive_timeout(KeepAliveSeconds);
+    http.set_keep_alive_max_count(KeepAliveRequests);
     http.set_tcp_nodelay(true);
 
     const Routes &routes = *m_routes;
@@ -246,10 +252,10 @@ std::optional<QString> ServeFront::bind(const ListenAddress &address)
 
 void ServeFront::serve()
 {
-    m_http->listen_after_bind();
+    m_listening->serve();
 }
 
 void ServeFront::stop()
 {
-    m_http->stop();
+    m_listening->stop();
 }

@@ -9,6 +9,8 @@
 class HostPlatform;
 struct ListenAddress;
 
+class Listening;
+
 namespace httplib {
 class Server;
 }
@@ -46,4 +48,5 @@ private:
     struct Routes;
     std::unique_ptr<Routes> m_routes;
     std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<Listening> m_listening;
 };

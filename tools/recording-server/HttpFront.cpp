@@ -4,6 +4,7 @@
 #include "BoundedBody.h"
 #include "ExchangeWorkers.h"
 #include "ListenAddress.h"
+#include "Listening.h"
 #include "RecordingServer.h"
 
 #include <httplib.h>
@@ -78,7 +79,9 @@ void methodNotAllowed(httplib::Response &response, const char *allowed)
 } // namespace
 
 HttpFront::HttpFront(const ServerOptions &options)
-    : m_options(options), m_http(std::make_unique<httplib::Server>())
+    : m_options(options)
+    , m_http(std::make_unique<httplib::Server>())
+    , m_listening(std::make_unique<Listening>(*m_http))
 {
     httplib::Server &http = *m_http;
     const AnswerLayout layout = options.layout;
@@ -121,10 +124,10 @@ std::optional<QString> HttpFront::bind()
 
 void HttpFront::serve()
 {
-    m_http->listen_after_bind();
+    m_listening->serve();
 }
 
 void HttpFront::stop()
 {
-    m_http->stop();
+    m_listening->stop();
 }
