@@ -174,7 +174,7 @@ TEST(Api, RefusesWhatIsNotARequestOfItsOwnPageAndServesThePage)
         {"body over 8 MiB", ask(client, big), error("413", "the body is over 8 MiB")},
         {"chunked body over 8 MiB", chunked(big), error("413", "the body is over 8 MiB")},
         {"unknown API path", seen(client.Get("/api/v1/requests")), error("404", "no such path")},
-        {"unknown file", seen(client.Get("/app.js")), error("404", "no such file")},
+        {"unknown file", seen(client.Get("/no-such-page.js")), error("404", "no such file")},
         {"a file outside the page", seen(client.Get("/../../etc/passwd")),
          error("404", "no such file")},
         {"request by GET", seen(client.Get("/api/v1/request")),
