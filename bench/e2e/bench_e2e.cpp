@@ -1,7 +1,7 @@
 // One "GetAllScheduleRecInfo" end to end in one process: the plug-in, the
 // local tunnel and the simulated SQLite server, from Request until the reply,
 // on a server holding 100 or 1,000 time cards (TimecardCorpus.h; 1,000 make
-// an answer of about 6.6 MB). The baseline is the read that the command
+// an answer of about 6.8 MB). The baseline is the read that the command
 // starts, "GetRecTmcard" with TmcardAll, sent through the same local tunnel
 // to the same server until its answer is delivered: what remains between the
 // two is the plug-in's share (converting the answer, translating the time
@@ -77,9 +77,9 @@ class Site
 {
 public:
     explicit Site(int timecards)
-        : m_tunnel(recordingServerBackend(m_dir.filePath(u"e2e.db"_s), AnswerLayout::Compact,
-                                          &m_server)),
-          m_framework(&m_tunnel)
+        : m_tunnel(
+              recordingServerBackend(m_dir.filePath(u"e2e.db"_s), AnswerLayout::Compact, &m_server))
+        , m_framework(&m_tunnel)
     {
         const QString corpus = timecardCorpus(timecards);
         m_tunnel.runOnBackend([&] { m_seeded = !m_server->seed(corpus).refused(); });
@@ -93,11 +93,11 @@ public:
     // it lists, reaches `arrival`.
     void requestAll(Arrival &arrival)
     {
-        m_plugin.Request(u"GetAllScheduleRecInfo"_s, QVariant(), RequestSenderInfo{},
-                         [&arrival](bool, const QString &code, const QString &,
-                                    const QVariant &data) {
-                             arrival.deliver(code == u"0", data.toList().size());
-                         });
+        m_plugin.Request(
+            u"GetAllScheduleRecInfo"_s, QVariant(), RequestSenderInfo{},
+            [&arrival](bool, const QString &code, const QString &, const QVariant &data) {
+                arrival.deliver(code == u"0", data.toList().size());
+            });
     }
 
     // Sends the read of all time cards past the plug-in; the answer, with
@@ -150,7 +150,7 @@ qsizetype answerBytes(Site &at)
 // Runs `send` once per iteration, timed until its result arrives; then waits
 // untimed until the tunnel is idle, so that no handler of one iteration runs
 // into the next. `expected` is the size each result must have.
-template<typename Send>
+template <typename Send>
 void measure(benchmark::State &state, Site &at, qsizetype expected, Send send)
 {
     const qsizetype answer = answerBytes(at);
@@ -213,8 +213,7 @@ int makeSeed(const char *fileName, const char *timecards)
     const int count = QByteArray(timecards).toInt();
     if (count < 1 || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(timecardCorpus(count).toUtf8()) < 0 || !file.flush()) {
-        std::fprintf(stderr, "bench_e2e: cannot write %s time cards to %s\n", timecards,
-                     fileName);
+        std::fprintf(stderr, "bench_e2e: cannot write %s time cards to %s\n", timecards, fileName);
         return 2;
     }
     return 0;

@@ -6,7 +6,7 @@
 // that seeds it: `timecards` cards, each with ten one-day time frames (even
 // ones continuous, odd ones on events with their trigger elements) and 50
 // cameras of its own. Card 1 is the server's default, 2 to 4 carry the three
-// fixed names, as on a real site; 1,000 cards make an answer of about 6.6 MB.
+// fixed names, as on a real site; 1,000 cards make an answer of about 6.8 MB.
 inline QString timecardCorpus(int timecards)
 {
     constexpr int kFrames = 10;
@@ -17,9 +17,9 @@ inline QString timecardCorpus(int timecards)
         "E=\"%2\"/></Intervals><DayList><Ele B=\"%3.0\"/></DayList><Range><Period>"
         "<TmS>2016-03-29 00:00:00.000</TmS><TmE>2035-01-01 00:00:00.000</TmE></Period>"
         "<End>false</End></Range><RepeatFreq>1</RepeatFreq></Frame><RecMode>%4</RecMode>%5</Ele>");
-    const QString triggers = QStringLiteral(
-        "<AllEvent>false</AllEvent><Motion>true</Motion><ContMotNum>1</ContMotNum>"
-        "<DigiInput>3</DigiInput>");
+    const QString triggers =
+        QStringLiteral("<AllEvent>false</AllEvent><Motion>true</Motion><ContMotNum>1</ContMotNum>"
+                       "<DigiInput>3</DigiInput>");
     const QString fixedNames[] = {QStringLiteral("Default Schedule"),
                                   QStringLiteral("KOLT2 Default Continuous Recording"),
                                   QStringLiteral("KOLT2 Default Event Recording"),
