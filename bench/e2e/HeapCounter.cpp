@@ -53,6 +53,11 @@ void uncount(void *block)
 
 namespace HeapCounter {
 
+bool counting()
+{
+    return true;
+}
+
 std::int64_t live()
 {
     return liveBytes.load(std::memory_order_relaxed);

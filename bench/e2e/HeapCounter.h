@@ -4,8 +4,13 @@
 
 // Live heap bytes of the whole process and their highest mark, kept by the
 // allocator that HeapCounter.cpp puts in place of malloc and its kin, on
-// every thread (the tunnel's included).
+// every thread (the tunnel's included). A program linked with
+// NoHeapCounter.cpp instead keeps glibc's allocator untouched, and counts
+// nothing.
 namespace HeapCounter {
+
+// Whether this program counts at all.
+bool counting();
 
 std::int64_t live();
 std::int64_t peak();

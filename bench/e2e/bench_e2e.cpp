@@ -7,12 +7,15 @@
 // two is the plug-in's share (converting the answer, translating the time
 // cards, the reply).
 //
-// Memory: the program's allocator counts every heap byte (HeapCounter.cpp,
-// which replaces malloc, since Qt's strings and lists do not use operator
-// new). Each benchmark reports the highest live heap during a request above
-// what was live before it ("peak_bytes") and the answer's size in bytes
-// ("answer_bytes"), measured in the same run as the times; a heap profiler
-// would slow the run severalfold and give the figure only afterwards.
+// Memory: in bench_e2e_heap the program's allocator counts every heap byte
+// (HeapCounter.cpp, which replaces malloc, since Qt's strings and lists do
+// not use operator new), and each benchmark also reports the highest live
+// heap during a request above what was live before it ("peak_bytes"); a heap
+// profiler would slow the run severalfold and give the figure only
+// afterwards. Counting costs a few per cent of every allocation, more on the
+// plug-in's side than on the read's, so the times come from bench_e2e, which
+// has NoHeapCounter.cpp instead. Both report the answer's size in bytes
+// ("answer_bytes").
 //
 // `bench_e2e --make-seed FILE N` writes the document of N time cards instead,
 // for `plugin-host seed`, so that the process figures of bench/run read the
@@ -172,7 +175,8 @@ void measure(benchmark::State &state, Site &at, qsizetype expected, Send send)
             state.SkipWithError("a result was refused or not whole");
         state.ResumeTiming();
     }
-    state.counters["peak_bytes"] = double(peak);
+    if (HeapCounter::counting())
+        state.counters["peak_bytes"] = double(peak);
     state.counters["answer_bytes"] = double(answer);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
