@@ -12,7 +12,9 @@
 // malloc, and libstdc++'s operator new comes here too. The executable's
 // definitions take the place of glibc's for every library of the process.
 // Sizes are the usable sizes of the blocks, so that a free subtracts what
-// its allocation added.
+// its allocation added; that is what the allocator holds for them, a few per
+// cent above the sizes asked for (heaptrack, which counts those, agrees to
+// within that).
 
 extern "C" {
 void *__libc_malloc(size_t size);
