@@ -190,6 +190,8 @@ TEST(Api, RefusesWhatIsNotARequestOfItsOwnPageAndServesThePage)
         {"preflight from another origin", from("http://evil.example", "OPTIONS"),
          error("403", "requests from other origins are refused")},
         {"own origin", from(own, "GET"), R"(200 {"status":"ok"})"},
+        {"own port named localhost", from("http://localhost:" + std::to_string(serve.port), "GET"),
+         R"(200 {"status":"ok"})"},
         {"preflight gets no permission", from(own, "OPTIONS"), "204 "},
     };
     for (const auto &[name, got, expected] : requests)
