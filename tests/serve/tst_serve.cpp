@@ -119,6 +119,8 @@ std::string error(const std::string &status, const std::string &message)
 }
 
 // One server; every refused row first, none of which reaches the plug-in.
+// A request object is read as a session's line is (plugin-host's transcripts
+// hold its every mistake), but for its client.
 TEST(Api, RefusesWhatIsNotARequestOfItsOwnPageAndServesThePage)
 {
     QTemporaryDir dir = seededFolder();
@@ -159,18 +161,10 @@ TEST(Api, RefusesWhatIsNotARequestOfItsOwnPageAndServesThePage)
         {"no token for an unknown path", seen(anonymous.Get("/api/v2/x")), unauthorised},
         {"not JSON", ask(client, "GetScheduleRecInfo"),
          error("400", "illegal number at character 0")},
-        {"not an object", ask(client, R"(["GetScheduleRecInfo"])"),
-         error("400", "a request is a JSON object")},
-        {"no command", ask(client, R"({"payload": {}})"),
-         error("400", "\"command\" must be a string")},
         {"command not a string", ask(client, R"({"command": 1})"),
          error("400", "\"command\" must be a string")},
         {"a client of its own", ask(client, R"({"command": "GetScheduleRecInfo", "client": 2})"),
          error("400", "unknown key \"client\"")},
-        {"misspelt payload", ask(client, R"({"command": "AddSchedule", "paylaod": {}})"),
-         error("400", "unknown key \"paylaod\"")},
-        {"command given twice", ask(client, R"({"command": "DelSchedule", "command": "x"})"),
-         error("400", "key \"command\" given twice")},
         {"body over 8 MiB", ask(client, big), error("413", "the body is over 8 MiB")},
         {"chunked body over 8 MiB", chunked(big), error("413", "the body is over 8 MiB")},
         {"unknown API path", seen(client.Get("/api/v1/requests")), error("404", "no such path")},
@@ -190,6 +184,8 @@ TEST(Api, RefusesWhatIsNotARequestOfItsOwnPageAndServesThePage)
         {"preflight from another origin", from("http://evil.example", "OPTIONS"),
          error("403", "requests from other origins are refused")},
         {"own origin", from(own, "GET"), R"(200 {"status":"ok"})"},
+        {"own port named localhost", from("http://localhost:" + std::to_string(serve.port), "GET"),
+         R"(200 {"status":"ok"})"},
         {"preflight gets no permission", from(own, "OPTIONS"), "204 "},
     };
     for (const auto &[name, got, expected] : requests)

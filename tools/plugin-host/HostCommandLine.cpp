@@ -237,6 +237,9 @@ HostResult<HostOptions> readOptions(const HostParser &host, HostOptions options)
             return Failure{*mistake};
         options.serverUrl = parser.value(host.server);
     }
+    if (options.command == QLatin1String("serve") && parser.isSet(host.client))
+        return Failure{QStringLiteral(
+            "--client does not apply to serve: each connection is a requester of its own")};
 
     const std::optional<qint64> clientId = clientNumber(parser.value(host.client));
     const bool traced = parser.isSet(host.traceLevel);

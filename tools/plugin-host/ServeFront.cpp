@@ -16,8 +16,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -84,8 +87,9 @@ struct ServeFront::Routes
 {
     HostPlatform &platform;
     const QByteArray token;
-    // "http://127.0.0.1:7381", once bound.
-    std::string origin;
+    // "http://127.0.0.1:7381" once bound, and on loopback the same port
+    // named "localhost", which names no other machine.
+    std::vector<std::string> origins;
 
     void answer(const httplib::Request &request, httplib::Response &response,
                 const httplib::ContentReader *reader) const;
@@ -114,7 +118,9 @@ void ServeFront::Routes::answer(const httplib::Request &request, httplib::Respon
     }
     // A page of another origin gets nothing; no header here lets a browser
     // share an answer across origins.
-    if (request.has_header("Origin") && request.get_header_value("Origin") != origin) {
+    if (request.has_header("Origin") &&
+        std::find(origins.begin(), origins.end(), request.get_header_value("Origin")) ==
+            origins.end()) {
         answerError(response, 403, u"requests from other origins are refused"_s);
         return;
     }
@@ -245,8 +251,14 @@ ServeFront::~ServeFront() = default;
 std::optional<QString> ServeFront::bind(const ListenAddress &address)
 {
     std::optional<QString> url = bindAlone(*m_http, address);
-    if (url)
-        m_routes->origin = url->chopped(1).toStdString();
+    if (!url)
+        return url;
+    const QString origin = url->chopped(1);
+    m_routes->origins = {origin.toStdString()};
+    const QString host = QUrl(origin).host();
+    if (host == "127.0.0.1"_L1 || host == "::1"_L1)
+        m_routes->origins.push_back(
+            u"http://localhost:%1"_s.arg(QUrl(origin).port()).toStdString());
     return url;
 }
 
