@@ -9,6 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     libcpp-httplib-dev
     chromium chromium-driver python3-selenium nodejs
+    dpkg-dev file
 )
 
 missing=()

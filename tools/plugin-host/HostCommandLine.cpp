@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <limits>
@@ -29,6 +30,7 @@ const std::map<QString, Arity> &commands()
         {QStringLiteral("dump"), {0, 0, "dump"}},
         {QStringLiteral("raw"), {2, 2, "raw COMMAND BODY"}},
         {QStringLiteral("demo"), {0, 0, "demo"}},
+        {QStringLiteral("serve"), {0, 4, "serve [--listen HOST:PORT] [--token-file FILE]"}},
     };
     return table;
 }
@@ -51,6 +53,10 @@ Commands:
                           {"ok": B, "code": C, "content": XML}
   demo                    a short, explained session against a fresh,
                           temporary server (--db does not apply)
+  serve [--listen HOST:PORT] [--token-file FILE]
+                          serve the plug-in over HTTP and a web page (default
+                          127.0.0.1:7381, port 0 picks a free one); the first
+                          line printed is the page's URL with its token
 
 Each reply is one JSON line on standard output:
   {"command": NAME, "flag": B, "code": "0"|"-1", "text": T, "data": D}
@@ -131,9 +137,10 @@ HostParser::HostParser()
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.addOptions({plugin, db, server, exchanges, layout, faults, seedFaults, replyTimeout,
                        client, traceLevel});
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("request, session, seed, dump, raw or demo."),
-                                 QStringLiteral("<command> [args]"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("request, session, seed, dump, raw, demo or serve."),
+        QStringLiteral("<command> [args]"));
 }
 
 // The command word and its arguments, checked against the table of commands.
@@ -147,13 +154,37 @@ HostResult<HostOptions> readCommand(const QStringList &positional)
     const auto found = commands().find(options.command);
     if (found == commands().end())
         return Failure{QStringLiteral("unknown command \"%1\"; see --help").arg(options.command)};
+    const bool ownOptions = options.command == QLatin1String("serve");
     for (const QString &argument : options.arguments) {
-        if (argument.startsWith(QLatin1String("--")) && argument.size() > 2)
+        if (!ownOptions && argument.startsWith(QLatin1String("--")) && argument.size() > 2)
             return Failure{QStringLiteral("options go before the command: %1").arg(argument)};
     }
     const Arity arity = found->second;
     if (options.arguments.size() < arity.least || options.arguments.size() > arity.most)
         return Failure{QStringLiteral("usage: plugin-host [options] %1").arg(arity.usage)};
+    return options;
+}
+
+// serve's own options, which follow the command word.
+HostResult<HostOptions> readServeOptions(HostOptions options)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption listen{QStringLiteral("listen"), QString(),
+                                    QStringLiteral("HOST:PORT")};
+    const QCommandLineOption tokenFile{QStringLiteral("token-file"), QString(),
+                                       QStringLiteral("FILE")};
+    parser.addOptions({listen, tokenFile});
+    const Failure usage{QStringLiteral("usage: plugin-host [options] %1")
+                            .arg(commands().at(QStringLiteral("serve")).usage)};
+    if (!parser.parse(QStringList{QStringLiteral("serve")} + options.arguments))
+        return Failure{QStringLiteral("%1; %2").arg(parser.errorText(), usage.message)};
+    if (!parser.positionalArguments().isEmpty())
+        return usage;
+    if (parser.isSet(listen))
+        options.listen = parser.value(listen);
+    if (parser.isSet(tokenFile) && parser.value(tokenFile).isEmpty())
+        return Failure{QStringLiteral("--token-file takes a file name")};
+    options.tokenFile = parser.value(tokenFile);
     return options;
 }
 
@@ -180,14 +211,23 @@ std::optional<QString> serverMistake(const QCommandLineParser &parser, const Hos
     return std::nullopt;
 }
 
+// The plug-in beside the program, as built; else where an installed
+// plugin-host has it, relative to itself, so that an unpacked package works
+// wherever it lies.
+QString defaultPlugin()
+{
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.filePath(QStringLiteral(PLUGIN_HOST_DEFAULT_PLUGIN));
+    const QString installed = QDir::cleanPath(programDir.filePath(
+        QStringLiteral(PLUGIN_HOST_INSTALLED_PLUGIN_DIR "/" PLUGIN_HOST_DEFAULT_PLUGIN)));
+    return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed;
+}
+
 // The options' values, added to the command's.
 HostResult<HostOptions> readOptions(const HostParser &host, HostOptions options)
 {
     const QCommandLineParser &parser = host.parser;
-    options.pluginFile = parser.isSet(host.plugin)
-                             ? parser.value(host.plugin)
-                             : QDir(QCoreApplication::applicationDirPath())
-                                   .filePath(QStringLiteral(PLUGIN_HOST_DEFAULT_PLUGIN));
+    options.pluginFile = parser.isSet(host.plugin) ? parser.value(host.plugin) : defaultPlugin();
     options.databaseFile = parser.value(host.db);
     options.exchangesFile = parser.value(host.exchanges);
     options.answerLayout = parser.value(host.layout);
@@ -244,5 +284,10 @@ HostResult<HostOptions> parseHostCommandLine(const QCoreApplication &app,
     // Everything from the command word on is positional: the arguments are
     // the last ones given.
     command->rawArguments = rawArguments.mid(rawArguments.size() - command->arguments.size());
+    if (command->command == QLatin1String("serve")) {
+        command = readServeOptions(std::move(*command));
+        if (!command)
+            return command;
+    }
     return readOptions(host, std::move(*command));
 }

@@ -32,6 +32,10 @@ struct HostOptions
     int replyTimeoutMs = 60000;
     qint64 client = 1;
     std::optional<int> traceLevel;
+
+    // serve's own options, given after the command word.
+    QString listen = QStringLiteral("127.0.0.1:7381");
+    QString tokenFile;
 };
 
 // Reads the command line of the running application, whose arguments as

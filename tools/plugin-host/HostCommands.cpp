@@ -184,6 +184,8 @@ int runHostCommand(const HostOptions &options)
         return runDump(options);
     if (command == QLatin1String("raw"))
         return runRaw(options);
+    if (command == QLatin1String("serve"))
+        return runServe(options);
     return runDemo(options);
 }
 

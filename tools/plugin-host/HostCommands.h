@@ -13,6 +13,7 @@ int runSeed(const HostOptions &options);
 int runDump(const HostOptions &options);
 int runRaw(const HostOptions &options);
 int runDemo(const HostOptions &options);
+int runServe(const HostOptions &options);
 
 // Stops a platform that sent requests and gives the run's status: an
 // exchange log that missed a record is reported and turns ExitOk into

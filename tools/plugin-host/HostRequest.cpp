@@ -57,7 +57,9 @@ std::vector<Member> membersOf(const QByteArray &object)
     return members;
 }
 
-HostResult<HostRequest> readLine(const QByteArray &line)
+} // namespace
+
+HostResult<HostRequest> readRequest(const QByteArray &line, RequestKeys keys)
 {
     const HostResult<QJsonValue> value = JsonValues::parse(line);
     if (!value)
@@ -77,7 +79,8 @@ HostResult<HostRequest> readLine(const QByteArray &line)
         const QString &key = members[i].key;
         // A misspelt key would otherwise send the request without what it
         // was meant to carry.
-        if (key != CommandKey && key != PayloadKey && key != ClientKey)
+        if (key != CommandKey && key != PayloadKey &&
+            (key != ClientKey || keys == RequestKeys::WithoutClient))
             return Failure{QStringLiteral("unknown key \"%1\"").arg(key)};
         if (key == ClientKey)
             clientText = members[i].value;
@@ -99,8 +102,6 @@ HostResult<HostRequest> readLine(const QByteArray &line)
     return request;
 }
 
-} // namespace
-
 std::optional<qint64> clientNumber(const QString &text)
 {
     bool ok = false;
@@ -121,7 +122,7 @@ HostResult<std::vector<HostRequest>> readSession(const QByteArray &text)
         const QByteArray line = lines.at(i).trimmed();
         if (line.isEmpty())
             continue;
-        HostResult<HostRequest> request = readLine(line);
+        HostResult<HostRequest> request = readRequest(line, RequestKeys::WithClient);
         if (!request)
             return Failure{QStringLiteral("line %1: %2").arg(i + 1).arg(request.error())};
         requests.push_back(std::move(*request));

@@ -24,6 +24,15 @@ struct HostRequest
 // the command line.
 std::optional<qint64> clientNumber(const QString &text);
 
+// Whether a request object may name its client: a session's may, a request
+// over HTTP is its connection's.
+enum class RequestKeys { WithClient, WithoutClient };
+
+// Reads one request object, {"command": NAME, "payload": VALUE, "client": N},
+// "payload" and "client" optional, each key once and no other; the reason
+// when it is not one.
+HostResult<HostRequest> readRequest(const QByteArray &text, RequestKeys keys);
+
 // Reads a session: JSON Lines, one object per line,
 // {"command": NAME, "payload": VALUE, "client": N}, "payload" and "client"
 // optional, each key once; blank lines are skipped. The whole text is checked before

@@ -1,7 +1,10 @@
 #include "HttpFront.h"
 
 #include "Answers.h"
+#include "BoundedBody.h"
 #include "ExchangeWorkers.h"
+#include "ListenAddress.h"
+#include "Listening.h"
 #include "RecordingServer.h"
 
 #include <httplib.h>
@@ -28,34 +31,10 @@ constexpr std::size_t kKeepAliveRequests = 1000;
 const char *const kXml = "application/xml; charset=utf-8";
 const char *const kJson = "application/json";
 
-// The request's body, or none when it was refused (the status set): the
-// library bounds a body of a given length itself, a chunked one is counted
-// here, and what comes past the limit is read and dropped, so that the
-// connection stays in step and memory stays bounded.
-std::optional<std::string> readBody(const httplib::ContentReader &reader,
-                                    httplib::Response &response, std::size_t maxBody)
-{
-    std::string body;
-    bool tooLarge = false;
-    const bool read = reader([&](const char *data, std::size_t length) {
-        tooLarge = tooLarge || length > maxBody - body.size();
-        if (!tooLarge)
-            body.append(data, length);
-        return true;
-    });
-    if (read && !tooLarge)
-        return body;
-    if (tooLarge)
-        response.status = 413;
-    else if (response.status < 400)
-        response.status = 400;
-    return std::nullopt;
-}
-
 void answerExchange(const httplib::Request &request, const httplib::ContentReader &reader,
                     httplib::Response &response, const ServerOptions &options)
 {
-    const std::optional<std::string> bytes = readBody(reader, response, options.maxBody);
+    const std::optional<std::string> bytes = readBoundedBody(reader, response, options.maxBody);
     if (!bytes)
         return;
     const QString command = QString::fromStdString(request.matches[1].str());
@@ -100,7 +79,9 @@ void methodNotAllowed(httplib::Response &response, const char *allowed)
 } // namespace
 
 HttpFront::HttpFront(const ServerOptions &options)
-    : m_options(options), m_http(std::make_unique<httplib::Server>())
+    : m_options(options)
+    , m_http(std::make_unique<httplib::Server>())
+    , m_listening(std::make_unique<Listening>(*m_http))
 {
     httplib::Server &http = *m_http;
     const AnswerLayout layout = options.layout;
@@ -112,14 +93,6 @@ HttpFront::HttpFront(const ServerOptions &options)
     http.set_keep_alive_timeout(kKeepAliveSeconds);
     http.set_keep_alive_max_count(kKeepAliveRequests);
     http.set_tcp_nodelay(true);
-    // The library's default adds SO_REUSEPORT, with which a second server on
-    // the same port would silently share its connections; a restart on a
-    // port left in TIME_WAIT still binds.
-    http.set_socket_options([](socket_t socket) {
-        const int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-
     const std::string exchange = R"(/exchange/([^/]+))";
     const std::string health = "/health";
     http.Post(exchange, [options](const httplib::Request &request, httplib::Response &response,
@@ -146,25 +119,15 @@ HttpFront::~HttpFront() = default;
 
 std::optional<QString> HttpFront::bind()
 {
-    const std::string host = m_options.host.toStdString();
-    int port = m_options.port;
-    if (port == 0)
-        port = m_http->bind_to_any_port(host);
-    else if (!m_http->bind_to_port(host, port))
-        port = -1;
-    if (port <= 0)
-        return std::nullopt;
-    const QString shownHost =
-        m_options.host.contains(u':') ? u'[' + m_options.host + u']' : m_options.host;
-    return u"http://%1:%2/"_s.arg(shownHost).arg(port);
+    return bindAlone(*m_http, ListenAddress{m_options.host, m_options.port});
 }
 
 void HttpFront::serve()
 {
-    m_http->listen_after_bind();
+    m_listening->serve();
 }
 
 void HttpFront::stop()
 {
-    m_http->stop();
+    m_listening->stop();
 }

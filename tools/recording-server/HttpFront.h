@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class Listening;
+
 namespace httplib {
 class Server;
 }
@@ -38,4 +40,5 @@ public:
 private:
     ServerOptions m_options;
     std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<Listening> m_listening;
 };

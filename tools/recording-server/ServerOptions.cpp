@@ -1,6 +1,7 @@
 #include "ServerOptions.h"
 
 #include "DefaultDatabase.h"
+#include "ListenAddress.h"
 
 #include <QCommandLineParser>
 
@@ -19,21 +20,6 @@ The first line on standard output is the base URL it listens on.
 SIGTERM or SIGINT: stops accepting, finishes the exchanges in flight, exits 0.
 Exit status 2: a usage error, or a database, seed file or address that cannot
 be used.)";
-
-std::optional<std::pair<QString, int>> hostAndPort(const QString &text)
-{
-    const qsizetype colon = text.lastIndexOf(u':');
-    if (colon <= 0)
-        return std::nullopt;
-    QString host = text.left(colon);
-    if (host.startsWith(u'[') && host.endsWith(u']'))
-        host = host.mid(1, host.size() - 2);
-    bool ok = false;
-    const int port = text.mid(colon + 1).toInt(&ok);
-    if (!ok || port < 0 || port > 65535 || host.isEmpty())
-        return std::nullopt;
-    return std::make_pair(host, port);
-}
 
 } // namespace
 
@@ -80,13 +66,13 @@ std::variant<ServerOptions, UsageError> parseServerOptions(const QStringList &ar
     options.databaseFile = parser.isSet(db) ? parser.value(db) : defaultDatabaseFile();
     if (options.databaseFile.isEmpty())
         return UsageError{QStringLiteral("--db takes a file name")};
-    const auto address = hostAndPort(parser.value(listen));
+    const std::optional<ListenAddress> address = parseListenAddress(parser.value(listen));
     if (!address)
         return UsageError{QStringLiteral("--listen takes HOST:PORT with a port from 0 to 65535, "
                                          "not \"%1\"")
                               .arg(parser.value(listen))};
-    options.host = address->first;
-    options.port = address->second;
+    options.host = address->host;
+    options.port = address->port;
     const std::optional<AnswerLayout> answerLayout = parseAnswerLayout(parser.value(layout));
     if (!answerLayout)
         return UsageError{QStringLiteral("--answer-layout takes compact, indented or crlf, not "
