@@ -288,6 +288,16 @@ class Editor(unittest.TestCase):
         self.wait_status('^Default continuous recording: done')
         self.assertEqual(server_cards(self.db)['2']['cameras'], [('C_1', '1')])
 
+        # Customised recording takes the time frames of the schedule chosen for it.
+        self.card('8').find_element(By.CSS_SELECTOR, 'input[data-camera="C_9"]').click()
+        Select(self.driver.find_element(By.ID, 'customise-source')).select_by_value('7')
+        self.driver.find_element(By.ID, 'quick-customise').click()
+        self.wait_status('^Customised recording: done')
+        server = self.assert_page_shows_server()
+        customised = [c for c in server.values() if c['name'] == 'KOLT2 Customize Recording']
+        self.assertEqual([c['cameras'] for c in customised], [[('C_9', '2')]])
+        self.assertEqual(customised[0]['cells'], server['7']['cells'])
+
         self.card(lobby).find_element(By.XPATH, './/button[text()="Rename"]').click()
         name = self.driver.switch_to.active_element
         name.clear()
