@@ -288,6 +288,16 @@ class Editor(unittest.TestCase):
         self.wait_status('^Default continuous recording: done')
         self.assertEqual(server_cards(self.db)['2']['cameras'], [('C_1', '1')])
 
+        # Customised recording takes the time frames of the schedule chosen for it.
+        self.card('8').find_element(By.CSS_SELECTOR, 'input[data-camera="C_9"]').click()
+        Select(self.driver.find_element(By.ID, 'customise-source')).select_by_value('7')
+        self.driver.find_element(By.ID, 'quick-customise').click()
+        self.wait_status('^Customised recording: done')
+        server = self.assert_page_shows_server()
+        customised = [c for c in server.values() if c['name'] == 'KOLT2 Customize Recording']
+        self.assertEqual([c['cameras'] for c in customised], [[('C_9', '2')]])
+        self.assertEqual(customised[0]['cells'], server['7']['cells'])
+
         self.card(lobby).find_element(By.XPATH, './/button[text()="Rename"]').click()
         name = self.driver.switch_to.active_element
         name.clear()
@@ -310,25 +320,30 @@ class Editor(unittest.TestCase):
     def test_a_schedule_changed_elsewhere_is_not_overwritten_and_the_painting_is_kept(self):
         self.open()
         self.brush('Continuous')
-        self.cell('7', 6, 40).click()
-        self.cell('7', 6, 40).send_keys(Keys.SPACE)
-        mine = self.page_cells()['7']
-        host(self.db, 'request', 'UpdateSchedule',
-             '{"TimeCardID": "7", "ScheduleName": "Office", "camRecGroupList": [],'
-             ' "timeframes": "{\\"Rectangles\\":[{\\"Bottom\\":20,\\"Left\\":0,\\"RecordingMode\\":\\"Event\\",'
-             '\\"Right\\":1,\\"Top\\":18,\\"triggerEvents\\":{\\"motion\\":true}}]}"}')
-        theirs = server_cards(self.db)['7']
+        for hour, then in ((18, 'Save mine over it'), (20, 'Reload')):
+            self.cell('7', 6, hour * 4).click()
+            self.cell('7', 6, hour * 4).send_keys(Keys.SPACE)
+            mine = self.page_cells()['7']
+            host(self.db, 'request', 'UpdateSchedule',
+                 '{"TimeCardID": "7", "ScheduleName": "Office", "camRecGroupList": [],'
+                 ' "timeframes": "{\\"Rectangles\\":[{\\"Bottom\\":%d,\\"Left\\":0,\\"RecordingMode\\":'
+                 '\\"Event\\",\\"Right\\":1,\\"Top\\":6,\\"triggerEvents\\":{\\"motion\\":true}}]}"}' % hour)
+            theirs = server_cards(self.db)['7']
 
-        self.card('7').find_element(By.CLASS_NAME, 'save').click()
-        self.assertIn('“Office” was changed elsewhere after this page read it', self.wait_alert())
-        self.assertEqual(server_cards(self.db)['7'], theirs)
-        self.assertEqual(self.page_cells()['7'], mine)
-        self.assertIn('Unsaved changes', self.card('7').text)
-        self.screenshot('wide-changed-elsewhere')
+            self.card('7').find_element(By.CLASS_NAME, 'save').click()
+            self.assertIn('“Office” was changed elsewhere after this page read it', self.wait_alert())
+            self.assertEqual(server_cards(self.db)['7'], theirs)
+            self.assertEqual(self.page_cells()['7'], mine)
+            self.assertIn('Unsaved changes', self.card('7').text)
+            self.screenshot('wide-changed-elsewhere')
 
-        self.driver.find_element(By.XPATH, '//div[@id="alert"]//button[text()="Reload"]').click()
-        WebDriverWait(self.driver, WAIT).until(lambda d: self.page_cells()['7'] == theirs['cells'])
-        self.assertNotIn('Unsaved changes', self.card('7').text)
+            self.driver.find_element(By.XPATH, f'//div[@id="alert"]//button[text()="{then}"]').click()
+            if then == 'Reload':
+                WebDriverWait(self.driver, WAIT).until(lambda d: self.page_cells()['7'] == theirs['cells'])
+            else:
+                self.wait_status('^Saved “Office”')
+                self.assertEqual(server_cards(self.db)['7']['cells'], mine)
+            self.assertNotIn('Unsaved changes', self.card('7').text)
 
     def test_a_wrong_token_and_a_server_gone_are_said_plainly(self):
         self.allowed_console = [r'api/v1/request - Failed to load resource: .* 401',

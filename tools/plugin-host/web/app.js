@@ -2,10 +2,13 @@
 // as a week, and sends what the user paints, moves, creates and deletes.
 
 import { Api, RequestError, takeToken } from './api.js';
-import { WeekGrid, blockText } from './grid.js';
-import { COMMON_TRIGGERS, INPUT_TRIGGERS, TRIGGER_LABELS } from './labels.js';
-import { TRIGGER_KEYS, notWeekly, paint, parseDocument, toDocument } from './week.js';
 import { CameraChoice, cameraKey, cameraText } from './cameras.js';
+import { renderCard } from './card.js';
+import { $, element } from './dom.js';
+import { blockText } from './grid.js';
+import { COMMON_TRIGGERS, INPUT_TRIGGERS, TRIGGER_LABELS } from './labels.js';
+import { alertUser, clearAlert, say } from './messages.js';
+import { TRIGGER_KEYS, parseDocument, toDocument } from './week.js';
 
 const FIXED = {
   continuous: 'KOLT2 Default Continuous Recording',
@@ -15,7 +18,6 @@ const FIXED = {
 const DEFAULT_CARD = '1';
 
 const api = new Api(takeToken());
-const $ = (id) => document.getElementById(id);
 
 // cards: what the server held at the last read, with the user's unsaved
 // painting on top (rectangles, dirty).
@@ -23,39 +25,7 @@ const state = { cards: [], busy: false, inForce: null };
 const choice = new CameraChoice(() => renderCameraTools());
 const grids = new Map(); // card id -> its WeekGrid, as drawn now
 
-function element(tag, props = {}, ...children) {
-  const e = document.createElement(tag);
-  for (const [key, value] of Object.entries(props)) {
-    if (key === 'class') e.className = value;
-    else if (key === 'dataset') Object.assign(e.dataset, value);
-    else if (key.startsWith('on')) e.addEventListener(key.slice(2), value);
-    else if (key in e && typeof value !== 'string') e[key] = value;
-    else e.setAttribute(key, value);
-  }
-  e.append(...children.filter((c) => c !== null && c !== undefined));
-  return e;
-}
-
-// ---- status and errors ----
-
-function say(text) {
-  $('status').textContent = text;
-}
-
-function clearAlert() {
-  $('alert').hidden = true;
-  $('alert-text').textContent = '';
-  $('alert-actions').replaceChildren();
-}
-
-// actions: [label, function] pairs offered as buttons beside the message.
-function alertUser(text, actions = []) {
-  $('alert-text').textContent = text;
-  $('alert-actions').replaceChildren(...[...actions, ['Close', () => {}]].map(([label, act]) =>
-    element('button', { type: 'button', onclick: () => { clearAlert(); act(); } }, label)));
-  $('alert').hidden = false;
-  say('');
-}
+// ---- running actions ----
 
 function failed(error) {
   if (!(error instanceof RequestError)) alertUser(`Something went wrong on this page: ${error.message}`);
@@ -182,90 +152,6 @@ function brush() {
   return { mode: mode || null, triggers };
 }
 
-// The time frames as a list in words, for reading rather than looking.
-function wordsOf(rectangles) {
-  return rectangles.length
-    ? element('ul', {}, ...rectangles.map((r) => element('li', {}, blockText(r))))
-    : element('p', {}, 'None: no recording.');
-}
-
-function renderCard(card, inForce) {
-  const headingId = `card-${card.id}-name`;
-  const detail = element('p', { class: 'cell-detail', 'aria-hidden': 'true' }, 'Point at or move to a quarter hour to read it.');
-  const grid = new WeekGrid(`Week of ${card.name}`, (block) => {
-    if (!card.readable) return;
-    card.rectangles = paint(card.rectangles, block, brush());
-    card.dirty = true;
-    grid.render(card.rectangles);
-    inWords.querySelector('ul, p').replaceWith(wordsOf(card.rectangles));
-    markDirty(article, card);
-  }, (text) => { detail.textContent = text; });
-  grid.render(card.rectangles);
-  grids.set(card.id, grid);
-
-  const cameraList = card.cameras.length
-    ? element('ul', { class: 'cameras' }, ...card.cameras.map((camera) => choice.checkbox(card.id, camera)))
-    : element('p', { class: 'empty' }, 'No cameras.');
-
-  const others = notWeekly(card.rectangles);
-  const notWeeklyList = others.length
-    ? element('div', { class: 'not-weekly' }, element('h3', {}, 'Not repeating weekly'),
-      element('ul', {}, ...others.map((r) => element('li', {}, blockText(r)))))
-    : null;
-  const inWords = element('details', { class: 'in-words' }, element('summary', {}, 'Time frames in words'),
-    wordsOf(card.rectangles));
-
-  const save = element('button', { type: 'button', class: 'save', onclick: () => saveCard(card.id) }, 'Save');
-  const discard = element('button', { type: 'button', class: 'discard', onclick: () => discardCard(card.id) }, 'Discard changes');
-  const renameForm = element('form', { class: 'rename row-form', hidden: true });
-  const nameInput = element('input', { id: `rename-${card.id}`, required: true, autocomplete: 'off', value: card.pendingName ?? card.name });
-  renameForm.append(element('label', { for: nameInput.id }, 'New name'), nameInput,
-    element('button', { type: 'submit' }, 'Save name'),
-    element('button', { type: 'button', onclick: () => { renameForm.hidden = true; renameButton.focus(); } }, 'Cancel'));
-  renameForm.addEventListener('submit', (e) => {
-    e.preventDefault();
-    saveCard(card.id, nameInput.value.trim());
-  });
-  const renameButton = element('button', { type: 'button', onclick: () => { renameForm.hidden = false; nameInput.focus(); } }, 'Rename');
-  const deleteButton = element('button', { type: 'button', class: 'danger' }, 'Delete');
-  deleteButton.addEventListener('click', () => {
-    if (deleteButton.dataset.armed === 'true') {
-      deleteCard(card.id);
-      return;
-    }
-    deleteButton.dataset.armed = 'true';
-    deleteButton.textContent = `Delete “${card.name}” for good`;
-    setTimeout(() => {
-      deleteButton.dataset.armed = 'false';
-      deleteButton.textContent = 'Delete';
-    }, 6000);
-  });
-
-  const article = element('article', { class: 'card', 'aria-labelledby': headingId, dataset: { id: card.id } },
-    element('header', { class: 'card-head' },
-      element('h2', { id: headingId, tabindex: '-1' }, card.name || '(no name)'),
-      element('p', { class: 'meta' }, `Time card ${card.id}, revision ${card.revision}`),
-      inForce ? element('p', { class: 'badge' }, 'In force') : null),
-    element('div', { class: 'card-cameras' }, element('h3', {}, 'Cameras'), cameraList),
-    card.readable ? null : element('p', { class: 'warning' }, 'Its time frames could not be read, so it cannot be painted here.'),
-    element('div', { class: 'week-scroll' }, grid.element),
-    detail,
-    notWeeklyList,
-    inWords,
-    element('p', { class: 'unsaved', hidden: true }, 'Unsaved changes'),
-    element('div', { class: 'actions' }, save, discard, renameButton, deleteButton),
-    renameForm);
-  markDirty(article, card);
-  return article;
-}
-
-function markDirty(article, card) {
-  article.classList.toggle('dirty', card.dirty);
-  article.querySelector('.unsaved').hidden = !card.dirty;
-  article.querySelector('.save').disabled = !card.dirty;
-  article.querySelector('.discard').disabled = !card.dirty;
-}
-
 function scheduleOptions(select, preferred) {
   const current = select.value;
   select.replaceChildren(...state.cards.map((c) =>
@@ -321,7 +207,12 @@ function render() {
   const inForce = new Set(inForceIds());
   $('in-force').textContent = inForceText();
   grids.clear();
-  $('cards').replaceChildren(...state.cards.map((card) => renderCard(card, inForce.has(card.id))));
+  const actions = { save: saveCard, discard: discardCard, remove: deleteCard, brush, choice };
+  $('cards').replaceChildren(...state.cards.map((card) => {
+    const { article, grid } = renderCard(card, inForce.has(card.id), actions);
+    grids.set(card.id, grid);
+    return article;
+  }));
   scheduleOptions($('move-target'));
   const customise = state.cards.find((c) => c.name === FIXED.customise) ?? state.cards.find((c) => c.id !== DEFAULT_CARD);
   scheduleOptions($('customise-source'), customise && customise.id);
