@@ -106,6 +106,13 @@ def painted(cells, days, quarters, text):
     return cells
 
 
+def viewport(driver, width, height):
+    # The page's own size, not the window's: a window of 1280x800 leaves the
+    # page less than that.
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                           {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': width < 600})
+
+
 class Editor(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -122,7 +129,7 @@ class Editor(unittest.TestCase):
             options.add_argument(argument)
         options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
         cls.driver = webdriver.Chrome(service=Service(shutil.which('chromedriver')), options=options)
-        cls.driver.set_window_size(1280, 800)
+        viewport(cls.driver, 1280, 800)
 
     @classmethod
     def tearDownClass(cls):
@@ -209,14 +216,14 @@ class Editor(unittest.TestCase):
 
     def test_every_grid_shows_the_time_card_the_server_holds(self):
         for width, height, name in ((1280, 800, 'wide'), (390, 844, 'phone')):
-            self.driver.set_window_size(width, height)
+            viewport(self.driver, width, height)
             self.open()
             self.assert_page_shows_server()
             self.driver.execute_script('window.scrollTo(0, 0)')
             self.screenshot(f'{name}-top')
             self.driver.execute_script("document.querySelector('.card[data-id=\"8\"]').scrollIntoView()")
             self.screenshot(f'{name}-odd-shapes')
-        self.driver.set_window_size(1280, 800)
+        viewport(self.driver, 1280, 800)
         # The event block's triggers are said on hover and to assistive technology.
         monday = self.cell('8', 0, 4)
         for said in (monday.get_attribute('title'), monday.get_attribute('aria-label')):
