@@ -95,10 +95,9 @@ private:
 
     // Composition of time card fragments from client input.
     QString ComposeScheRecTimeframeMsg(const QString &content) const;
-    QString ComposeTriggerEventsMsg(const QMap<QString, QVariant> &triggers) const;
-    QString GetDITraditionalRecMode(const QMap<QString, QVariant> &triggers) const;
-    QString ComposeDayListMsg(int first, int last) const;
-    QString ComposeIntervalMsg(double beginHours, double endHours) const;
+    // The same Mapping elements written at the end of out: a body composed
+    // in place is not copied again.
+    void AppendScheRecTimeframeMsg(QString &out, const QString &content) const;
     QString ComposeCamRecGrpListMsg(const QList<QVariant> &cameras) const;
 
     // The fixed time cards: the mapping is the fixed one, or composed from

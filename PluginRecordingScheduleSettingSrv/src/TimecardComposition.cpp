@@ -9,11 +9,12 @@
 #include "TraceLog.h"
 #include "TriggerTable.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -21,10 +22,12 @@ using namespace PluginRecordingScheduleSettingCommon;
 
 namespace {
 
-const QString DigitalInputKey = QStringLiteral("di");
-const QString TraditionalKey = QStringLiteral("traditional");
-const QString RecordingStateTriggerKey = QStringLiteral("recordingStateTrigger");
-const QString RecordingStateNormalKey = QStringLiteral("recordingStateNormal");
+using namespace Qt::Literals::StringLiterals;
+
+constexpr QLatin1String DigitalInputKey = "di"_L1;
+constexpr QLatin1String TraditionalKey = "traditional"_L1;
+constexpr QLatin1String RecordingStateTriggerKey = "recordingStateTrigger"_L1;
+constexpr QLatin1String RecordingStateNormalKey = "recordingStateNormal"_L1;
 
 constexpr int FirstDay = 1;
 constexpr int LastDay = 7;
@@ -65,123 +68,186 @@ double numberOf(const QJsonValue &value)
     return value.toVariant().toDouble();
 }
 
-// A rectangle is an object with a mode. Anything else (null, a number, a
-// text, an empty object) would become a time frame with no mode.
-bool isRectangle(const QJsonValue &entry)
+// The day entries for the day numbers first+1 to last. Only the grid's seven
+// columns: a client's Right of 2000000000 would otherwise build gigabytes of
+// day entries.
+void appendDays(QString &out, int first, int last)
 {
-    const QJsonValue mode = entry.toObject().value(DocKey::RecordingMode);
-    return mode.isString() && !mode.toString().isEmpty();
+    static const std::array<QString, LastDay + 1> entries = [] {
+        std::array<QString, LastDay + 1> texts;
+        for (int day = FirstDay; day <= LastDay; ++day)
+            texts[day] = TimecardTemplate::filled(Template::DayEntry, {QString::number(day)});
+        return texts;
+    }();
+    const qint64 from = std::max<qint64>(qint64(first) + 1, FirstDay);
+    const qint64 to = std::min<qint64>(last, LastDay);
+    for (qint64 day = from; day <= to; ++day)
+        out.append(entries[day]);
 }
+
+// Held to the day: a Bottom of 24.5 would otherwise end past midnight, and
+// one of 1e308 would read back as hour 596523. Rounded to the nearest second:
+// the document's hours carry six significant digits, and truncation would
+// move 00:20:00 to 00:19:59 on every read and save.
+int secondsOf(double hours)
+{
+    return saturatedInt(std::clamp(std::isnan(hours) ? 0.0 : hours, 0.0, HoursPerDay) *
+                        SecondsPerHour);
+}
+
+void appendInterval(QString &out, double beginHours, double endHours)
+{
+    TimecardTemplate::appendFilled(
+        out, Template::IntervalEntry,
+        {QString::number(secondsOf(beginHours)), QString::number(secondsOf(endHours))});
+}
+
+// The trigger elements of an event time frame: every element is written
+// whatever the client's trigger event object holds, its value "1" or "0"
+// from its key ("DigiInput" the mask of the digital input keys, "ContMotNum"
+// always "1"). A key is read as the variant's boolean: absent, false, 0, "",
+// "0" and "false" are off. Keys the table does not name are ignored.
+class TriggerWriter
+{
+public:
+    static const TriggerWriter &instance()
+    {
+        static const TriggerWriter writer;
+        return writer;
+    }
+
+    void append(QString &out, const QJsonObject &triggers) const
+    {
+        // Walked once: the object holds a few of the table's keys, and
+        // looking up each of them in turn would cost more than the writing.
+        std::array<bool, Triggers::Rows.size()> on{};
+        std::array<bool, DigitalInputKeys> digitalInput{};
+        for (auto it = triggers.begin(); it != triggers.end(); ++it) {
+            const auto found = m_keys.constFind(it.key());
+            if (found == m_keys.cend())
+                continue;
+            const bool value = it.value().toVariant().toBool();
+            if (*found < 0)
+                digitalInput[size_t(-*found - 1)] = value;
+            else
+                on[size_t(*found)] = value;
+        }
+        // "di" and "traditional" both on, then the recording states as bits 1 and 2.
+        const int mode = digitalInput[0] && digitalInput[1]
+                             ? (digitalInput[2] ? 1 : 0) + (digitalInput[3] ? 2 : 0)
+                             : 0;
+        for (size_t row = 0; row < Triggers::Rows.size(); ++row) {
+            switch (Triggers::Rows[row].kind) {
+            case Triggers::Row::MotionCount:
+                out.append(m_texts[row][1]);
+                break;
+            case Triggers::Row::DigitalInput:
+                out.append(m_digitalInput[size_t(mode)]);
+                break;
+            default:
+                out.append(m_texts[row][on[row] ? 1 : 0]);
+            }
+        }
+    }
+
+private:
+    static constexpr size_t DigitalInputKeys = 4;
+
+    TriggerWriter()
+    {
+        const auto element = [](QLatin1String name, const QString &value) {
+            return QLatin1Char('<') + name + QLatin1Char('>') + value + QLatin1String("</") +
+                   name + QLatin1Char('>');
+        };
+        for (size_t row = 0; row < Triggers::Rows.size(); ++row) {
+            const Triggers::Row &r = Triggers::Rows[row];
+            m_texts[row][0] = element(r.element, QStringLiteral("0"));
+            m_texts[row][1] = element(r.element, QStringLiteral("1"));
+            if (r.key.size() > 0)
+                m_keys.insert(r.key, int(row));
+            if (r.kind == Triggers::Row::DigitalInput) {
+                for (int mode = 0; mode < int(m_digitalInput.size()); ++mode)
+                    m_digitalInput[size_t(mode)] = element(r.element, QString::number(mode));
+            }
+        }
+        const std::array<QLatin1String, DigitalInputKeys> keys{
+            DigitalInputKey, TraditionalKey, RecordingStateTriggerKey, RecordingStateNormalKey};
+        for (size_t i = 0; i < keys.size(); ++i)
+            m_keys.insert(keys[i], -int(i) - 1);
+    }
+
+    // A key of the table to its row; the digital input keys to -1 to -4.
+    QHash<QString, int> m_keys;
+    std::array<std::array<QString, 2>, Triggers::Rows.size()> m_texts;
+    std::array<QString, 4> m_digitalInput;
+};
 
 } // namespace
 
 QString RecordingSettingControl::ComposeScheRecTimeframeMsg(const QString &content) const
 {
-    const std::optional<QJsonObject> document = ClientInput::timeframes(content);
-    if (!document)
-        return {};
-    const QJsonValue rectangles = document->value(DocKey::Rectangles);
-    if (!rectangles.isArray())
-        return {};
-
-    const QJsonArray list = rectangles.toArray();
     QString mapping;
-    QString frame;
-    QString days;
-    QString interval;
-    bool sized = false;
-    for (const QJsonValue entry : list) {
-        if (!isRectangle(entry))
-            continue;
-        const QJsonObject rectangle = entry.toObject();
-        frame.clear();
-        days = ComposeDayListMsg(integerOf(rectangle.value(DocKey::Left)),
-                                 integerOf(rectangle.value(DocKey::Right)));
-        interval = ComposeIntervalMsg(numberOf(rectangle.value(DocKey::Top)),
-                                      numberOf(rectangle.value(DocKey::Bottom)));
-        TimecardTemplate::appendFilled(frame, Template::Frame,
-                                       {Template::CustomizeFrameName, days, interval});
-        const QString mode = rectangle.value(DocKey::RecordingMode).toString();
-        const QString triggers =
-            mode == RecordingMode::Event
-                ? ComposeTriggerEventsMsg(
-                      rectangle.value(DocKey::TriggerEvents).toObject().toVariantMap())
-                : QString();
-        // Escaped: a mode with '<' would otherwise end the element.
-        TimecardTemplate::appendFilled(mapping, Template::MappingElement,
-                                       {frame, TimecardTemplate::escaped(mode), triggers});
-        // Sized once from the first element: grown piecemeal, a large
-        // schedule's mapping would be copied over and over.
-        if (!sized) {
-            mapping.reserve(mapping.size() * list.size() * 5 / 4);
-            sized = true;
-        }
-    }
+    AppendScheRecTimeframeMsg(mapping, content);
     return mapping;
 }
 
-QString
-RecordingSettingControl::ComposeTriggerEventsMsg(const QMap<QString, QVariant> &triggers) const
+void RecordingSettingControl::AppendScheRecTimeframeMsg(QString &out, const QString &content) const
 {
-    if (triggers.isEmpty()) {
-        TRACE_ERROR("trigget events map is empty");
-        return {};
-    }
-    QString text;
-    QXmlStreamWriter writer(&text);
-    writer.setAutoFormatting(false);
-    for (const Triggers::Row &row : Triggers::Rows) {
-        switch (row.kind) {
-        case Triggers::Row::MotionCount:
-            writer.writeTextElement(row.element, QStringLiteral("1"));
-            break;
-        case Triggers::Row::DigitalInput:
-            writer.writeTextElement(row.element, GetDITraditionalRecMode(triggers));
-            break;
-        default:
-            writer.writeTextElement(row.element, triggers.value(row.key).toBool()
-                                                     ? QStringLiteral("1")
-                                                     : QStringLiteral("0"));
+    const std::optional<QJsonObject> document = ClientInput::timeframes(content);
+    if (!document)
+        return;
+    const QJsonValue rectangles = document->value(DocKey::Rectangles);
+    if (!rectangles.isArray())
+        return;
+
+    static const TimecardTemplate::Pattern framePattern(Template::Frame);
+    static const TimecardTemplate::Pattern elementPattern(Template::MappingElement);
+    const QJsonArray list = rectangles.toArray();
+    // Kept across the rectangles, so that each fragment is built without a
+    // fresh allocation.
+    QString frame;
+    QString days;
+    QString interval;
+    QString mode;
+    QString triggers;
+    const qsizetype start = out.size();
+    bool sized = false;
+    for (const QJsonValue entry : list) {
+        const QJsonObject rectangle = entry.toObject();
+        const QJsonValue modeValue = rectangle.value(DocKey::RecordingMode);
+        // A rectangle is an object with a mode. Anything else (null, a
+        // number, a text, an empty object) would become a time frame with no
+        // mode.
+        if (!modeValue.isString() || modeValue.toString().isEmpty())
+            continue;
+        days.resize(0);
+        appendDays(days, integerOf(rectangle.value(DocKey::Left)),
+                   integerOf(rectangle.value(DocKey::Right)));
+        interval.resize(0);
+        appendInterval(interval, numberOf(rectangle.value(DocKey::Top)),
+                       numberOf(rectangle.value(DocKey::Bottom)));
+        frame.resize(0);
+        framePattern.appendFilled(frame, {Template::CustomizeFrameName, days, interval});
+        const QString modeText = modeValue.toString();
+        triggers.resize(0);
+        if (modeText == RecordingMode::Event) {
+            const QJsonObject events = rectangle.value(DocKey::TriggerEvents).toObject();
+            if (events.isEmpty())
+                TRACE_ERROR("trigget events map is empty");
+            else
+                TriggerWriter::instance().append(triggers, events);
+        }
+        // Escaped: a mode with '<' would otherwise end the element.
+        mode.resize(0);
+        TimecardTemplate::appendEscaped(mode, modeText);
+        elementPattern.appendFilled(out, {frame, mode, triggers});
+        // Sized once from the first element: grown piecemeal, a large
+        // schedule's mapping would be copied over and over.
+        if (!sized) {
+            out.reserve(start + (out.size() - start) * list.size() * 5 / 4);
+            sized = true;
         }
     }
-    return text;
-}
-
-QString
-RecordingSettingControl::GetDITraditionalRecMode(const QMap<QString, QVariant> &triggers) const
-{
-    if (!triggers.value(DigitalInputKey).toBool() || !triggers.value(TraditionalKey).toBool())
-        return QStringLiteral("0");
-    const bool onTrigger = triggers.value(RecordingStateTriggerKey).toBool();
-    const bool onNormal = triggers.value(RecordingStateNormalKey).toBool();
-    return QString::number((onTrigger ? 1 : 0) | (onNormal ? 2 : 0));
-}
-
-QString RecordingSettingControl::ComposeDayListMsg(int first, int last) const
-{
-    // Only the grid's seven columns: a client's Right of 2000000000 would
-    // otherwise build gigabytes of day entries.
-    const qint64 from = std::max<qint64>(qint64(first) + 1, FirstDay);
-    const qint64 to = std::min<qint64>(last, LastDay);
-    QString days;
-    for (qint64 day = from; day <= to; ++day)
-        TimecardTemplate::appendFilled(days, Template::DayEntry, {QString::number(day)});
-    return days;
-}
-
-QString RecordingSettingControl::ComposeIntervalMsg(double beginHours, double endHours) const
-{
-    // Held to the day: a Bottom of 24.5 would otherwise end past midnight,
-    // and one of 1e308 would read back as hour 596523.
-    const auto seconds = [](double hours) {
-        return saturatedInt(std::clamp(std::isnan(hours) ? 0.0 : hours, 0.0, HoursPerDay) *
-                            SecondsPerHour);
-    };
-    // Rounded to the nearest second: the document's hours carry six
-    // significant digits, and truncation would move 00:20:00 to 00:19:59 on
-    // every read and save.
-    return TimecardTemplate::filled(Template::IntervalEntry, {QString::number(seconds(beginHours)),
-                                                              QString::number(seconds(endHours))});
 }
 
 QString RecordingSettingControl::ComposeCamRecGrpListMsg(const QList<QVariant> &cameras) const
