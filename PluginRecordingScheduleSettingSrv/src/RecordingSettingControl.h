@@ -94,15 +94,14 @@ private:
     static QList<QVariant> TransContentAsList(const QVariant &content);
 
     // Composition of time card fragments from client input.
-    QString ComposeScheRecTimeframeMsg(const QString &content) const;
-    // The same Mapping elements written at the end of out: a body composed
-    // in place is not copied again.
-    void AppendScheRecTimeframeMsg(QString &out, const QString &content) const;
+    // The Mapping elements, written at the end of out: a body composed in
+    // place is not copied again.
+    void ComposeScheRecTimeframeMsg(QString &out, const QString &content) const;
     QString ComposeCamRecGrpListMsg(const QList<QVariant> &cameras) const;
 
     // The fixed time cards: the mapping is the fixed one, or composed from
     // the client's document for the customised time card.
-    QString MappingOf(const FixedSchedule &fixed, const QString &content) const;
+    void AppendMappingOf(QString &out, const FixedSchedule &fixed, const QString &content) const;
     // Created with each camera once; the time-out grows with the cameras
     // when perCamera is set.
     bool InsertFixedTimecard(const FixedSchedule &fixed, const QString &content,

@@ -14,13 +14,37 @@ using namespace PluginRecordingScheduleSettingCommon;
 using TimecardTemplate::escaped;
 using TimecardTemplate::filled;
 
+namespace {
+
+// A time card message whose "Mapping" content (marker %mappingMarker of
+// pattern) writeMapping writes into the body in place: a schedule's mapping
+// may run to megabytes, and filled in as an argument it would be copied once
+// more.
+template <typename WriteMapping>
+QString bodyWithMapping(QStringView pattern, int mappingMarker,
+                        std::initializer_list<QStringView> args, WriteMapping writeMapping)
+{
+    const auto [before, after] = TimecardTemplate::around(pattern, mappingMarker);
+    QString body;
+    TimecardTemplate::appendFilled(body, before, args);
+    writeMapping(body);
+    TimecardTemplate::appendFilled(body, after, args);
+    return body;
+}
+
+constexpr int InsertMappingMarker = 2;
+constexpr int UpdateMappingMarker = 4;
+
+} // namespace
+
 bool RecordingSettingControl::AddSchedule(const QString &name, const QString &content,
                                           TimecardIdCallback done)
 {
     if (!m_tunnel)
         return false;
-    const QString body = filled(Template::InsertTimecard,
-                                {escaped(name), ComposeScheRecTimeframeMsg(content), QString()});
+    const QString body =
+        bodyWithMapping(Template::InsertTimecard, InsertMappingMarker, {escaped(name), {}, {}},
+                        [&](QString &out) { ComposeScheRecTimeframeMsg(out, content); });
     return Send(TunnelCommand::InsRecTmcard, body, Timeout::Minimum, Identity::Requester,
                 BindTimecardId(std::move(done)));
 }
@@ -35,9 +59,10 @@ bool RecordingSettingControl::InsertFixedTimecard(const FixedSchedule &fixed,
     // Each camera once: a client's list that names one twice would otherwise
     // stand twice on the new time card.
     const QList<QVariant> held = CameraList().merge(cameras).entries();
-    const QString body =
-        filled(Template::InsertTimecard,
-               {fixed.timecardName, MappingOf(fixed, content), ComposeCamRecGrpListMsg(held)});
+    const QString body = bodyWithMapping(
+        Template::InsertTimecard, InsertMappingMarker,
+        {fixed.timecardName, {}, ComposeCamRecGrpListMsg(held)},
+        [&](QString &out) { AppendMappingOf(out, fixed, content); });
     // Refused with FixedNameTaken, the request lost a race with another one
     // that created the time card between its read and this insert.
     TunnelResponseHandler handler = [this, &fixed, content, held, done = std::move(done)](
@@ -102,17 +127,21 @@ bool RecordingSettingControl::UpdateSchedule(const QString &revision, const QStr
     // Each camera once: a client's list that names one twice would otherwise
     // stand twice on the time card.
     const QList<QVariant> held = CameraList().merge(cameras).entries();
-    const QString body =
-        filled(Template::UpdateTimecard,
-               {escaped(revision), escaped(timecardId), escaped(name),
-                ComposeScheRecTimeframeMsg(content), ComposeCamRecGrpListMsg(held)});
+    const QString body = bodyWithMapping(
+        Template::UpdateTimecard, UpdateMappingMarker,
+        {escaped(revision), escaped(timecardId), escaped(name), {}, ComposeCamRecGrpListMsg(held)},
+        [&](QString &out) { ComposeScheRecTimeframeMsg(out, content); });
     return Send(TunnelCommand::UpdRecTmcard, body, Timeout::forCameras(held.size()),
                 Identity::Requester, BindResult(std::move(done)));
 }
 
-QString RecordingSettingControl::MappingOf(const FixedSchedule &fixed, const QString &content) const
+void RecordingSettingControl::AppendMappingOf(QString &out, const FixedSchedule &fixed,
+                                              const QString &content) const
 {
-    return fixed.mapping.isEmpty() ? ComposeScheRecTimeframeMsg(content) : fixed.mapping;
+    if (fixed.mapping.isEmpty())
+        ComposeScheRecTimeframeMsg(out, content);
+    else
+        out.append(fixed.mapping);
 }
 
 bool RecordingSettingControl::UpdateFixedTimecard(const FixedSchedule &fixed,
@@ -128,11 +157,12 @@ bool RecordingSettingControl::UpdateFixedTimecard(const FixedSchedule &fixed,
             .merge(cameras)
             .merge(TransContentAsList(summary.value(TimecardKey::CamList)))
             .entries();
-    const QString body =
-        filled(Template::UpdateTimecard,
-               {escaped(summary.value(TimecardKey::Revision).toString()),
-                escaped(summary.value(TimecardKey::TmcardID).toString()), fixed.timecardName,
-                MappingOf(fixed, content), ComposeCamRecGrpListMsg(merged)});
+    const QString body = bodyWithMapping(
+        Template::UpdateTimecard, UpdateMappingMarker,
+        {escaped(summary.value(TimecardKey::Revision).toString()),
+         escaped(summary.value(TimecardKey::TmcardID).toString()), fixed.timecardName, {},
+         ComposeCamRecGrpListMsg(merged)},
+        [&](QString &out) { AppendMappingOf(out, fixed, content); });
     return Send(TunnelCommand::UpdRecTmcard, body, Timeout::Minimum, Identity::Tunnel,
                 BindResult(std::move(done)));
 }

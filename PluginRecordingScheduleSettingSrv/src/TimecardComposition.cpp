@@ -116,11 +116,15 @@ public:
         return writer;
     }
 
-    void append(QString &out, const QJsonObject &triggers) const
+    // What a trigger event object sets: bit n for row n of the table, the
+    // digital input mask above them.
+    using Settings = quint64;
+
+    Settings settingsOf(const QJsonObject &triggers) const
     {
         // Walked once: the object holds a few of the table's keys, and
         // looking up each of them in turn would cost more than the writing.
-        std::array<bool, Triggers::Rows.size()> on{};
+        Settings on = 0;
         std::array<bool, DigitalInputKeys> digitalInput{};
         for (auto it = triggers.begin(); it != triggers.end(); ++it) {
             const auto found = m_keys.constFind(it.key());
@@ -129,26 +133,34 @@ public:
             const bool value = it.value().toVariant().toBool();
             if (*found < 0)
                 digitalInput[size_t(-*found - 1)] = value;
-            else
-                on[size_t(*found)] = value;
+            else if (value)
+                on |= Settings(1) << *found;
         }
         // "di" and "traditional" both on, then the recording states as bits 1 and 2.
-        const int mode = digitalInput[0] && digitalInput[1]
-                             ? (digitalInput[2] ? 1 : 0) + (digitalInput[3] ? 2 : 0)
-                             : 0;
+        const Settings mode = digitalInput[0] && digitalInput[1]
+                                  ? (digitalInput[2] ? 1 : 0) + (digitalInput[3] ? 2 : 0)
+                                  : 0;
+        return on | mode << Triggers::Rows.size();
+    }
+
+    void append(QString &out, Settings settings) const
+    {
         for (size_t row = 0; row < Triggers::Rows.size(); ++row) {
             switch (Triggers::Rows[row].kind) {
             case Triggers::Row::MotionCount:
                 out.append(m_texts[row][1]);
                 break;
             case Triggers::Row::DigitalInput:
-                out.append(m_digitalInput[size_t(mode)]);
+                out.append(m_digitalInput[settings >> Triggers::Rows.size()]);
                 break;
             default:
-                out.append(m_texts[row][on[row] ? 1 : 0]);
+                out.append(m_texts[row][settings >> row & 1]);
             }
         }
     }
+
+    // The characters every trigger element takes, each value one digit.
+    qsizetype longest() const { return m_longest; }
 
 private:
     static constexpr size_t DigitalInputKeys = 4;
@@ -163,6 +175,7 @@ private:
             const Triggers::Row &r = Triggers::Rows[row];
             m_texts[row][0] = element(r.element, QStringLiteral("0"));
             m_texts[row][1] = element(r.element, QStringLiteral("1"));
+            m_longest += m_texts[row][1].size();
             if (r.key.size() > 0)
                 m_keys.insert(r.key, int(row));
             if (r.kind == Triggers::Row::DigitalInput) {
@@ -180,18 +193,48 @@ private:
     QHash<QString, int> m_keys;
     std::array<std::array<QString, 2>, Triggers::Rows.size()> m_texts;
     std::array<QString, 4> m_digitalInput;
+    qsizetype m_longest = 0;
 };
+
+// The mode of a rectangle; empty for an entry that is no rectangle. A
+// rectangle is an object with a mode: anything else (null, a number, a text,
+// an empty object) would become a time frame with no mode.
+QString modeOf(const QJsonValue &entry)
+{
+    const QJsonValue mode = entry.toObject().value(DocKey::RecordingMode);
+    return mode.isString() ? mode.toString() : QString();
+}
+
+// The most characters the Mapping element of a rectangle with this mode can
+// take: seven day entries, the widest interval, the mode escaped at its
+// longest, and every trigger element of an event.
+qsizetype elementBound(const QString &mode)
+{
+    if (mode.isEmpty())
+        return 0;
+    static const qsizetype fixed = [] {
+        const QString widest = TimecardTemplate::filled(
+            Template::MappingElement,
+            {TimecardTemplate::filled(
+                 Template::Frame,
+                 {Template::CustomizeFrameName,
+                  TimecardTemplate::filled(Template::DayEntry, {QString::number(LastDay)})
+                      .repeated(LastDay),
+                  TimecardTemplate::filled(Template::IntervalEntry,
+                                           {QString::number(int(HoursPerDay * SecondsPerHour)),
+                                            QString::number(int(HoursPerDay * SecondsPerHour))})}),
+             QString(), QString()});
+        return widest.size();
+    }();
+    // "&quot;" is the longest escape: six characters for one.
+    constexpr qsizetype LongestEscape = 6;
+    return fixed + mode.size() * LongestEscape +
+           (mode == RecordingMode::Event ? TriggerWriter::instance().longest() : 0);
+}
 
 } // namespace
 
-QString RecordingSettingControl::ComposeScheRecTimeframeMsg(const QString &content) const
-{
-    QString mapping;
-    AppendScheRecTimeframeMsg(mapping, content);
-    return mapping;
-}
-
-void RecordingSettingControl::AppendScheRecTimeframeMsg(QString &out, const QString &content) const
+void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QString &content) const
 {
     const std::optional<QJsonObject> document = ClientInput::timeframes(content);
     if (!document)
@@ -200,53 +243,63 @@ void RecordingSettingControl::AppendScheRecTimeframeMsg(QString &out, const QStr
     if (!rectangles.isArray())
         return;
 
-    static const TimecardTemplate::Pattern framePattern(Template::Frame);
-    static const TimecardTemplate::Pattern elementPattern(Template::MappingElement);
+    // The Mapping element with its frame and the frame's name filled in
+    // once; left to fill: %1 days, %2 interval, %3 mode, %4 triggers.
+    static const TimecardTemplate::Pattern elementPattern(TimecardTemplate::filled(
+        Template::MappingElement,
+        {TimecardTemplate::filled(Template::Frame, {Template::CustomizeFrameName, u"%1", u"%2"}),
+         u"%3", u"%4"}));
     const QJsonArray list = rectangles.toArray();
+    // Sized once: grown piecemeal, a large schedule's mapping would be
+    // copied over and over, and the body is megabytes for thousands of
+    // rectangles.
+    QList<QString> modes;
+    modes.reserve(list.size());
+    qsizetype bound = out.size();
+    for (const QJsonValue entry : list) {
+        modes.append(modeOf(entry));
+        bound += elementBound(modes.constLast());
+    }
+    out.reserve(bound);
+
     // Kept across the rectangles, so that each fragment is built without a
     // fresh allocation.
-    QString frame;
     QString days;
     QString interval;
     QString mode;
+    // The last trigger elements written: rectangles of one schedule mostly
+    // share their triggers, and the elements are then not written again.
     QString triggers;
-    const qsizetype start = out.size();
-    bool sized = false;
-    for (const QJsonValue entry : list) {
-        const QJsonObject rectangle = entry.toObject();
-        const QJsonValue modeValue = rectangle.value(DocKey::RecordingMode);
-        // A rectangle is an object with a mode. Anything else (null, a
-        // number, a text, an empty object) would become a time frame with no
-        // mode.
-        if (!modeValue.isString() || modeValue.toString().isEmpty())
+    std::optional<TriggerWriter::Settings> written;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString &modeText = modes.at(i);
+        if (modeText.isEmpty())
             continue;
+        const QJsonObject rectangle = list.at(i).toObject();
         days.resize(0);
         appendDays(days, integerOf(rectangle.value(DocKey::Left)),
                    integerOf(rectangle.value(DocKey::Right)));
         interval.resize(0);
         appendInterval(interval, numberOf(rectangle.value(DocKey::Top)),
                        numberOf(rectangle.value(DocKey::Bottom)));
-        frame.resize(0);
-        framePattern.appendFilled(frame, {Template::CustomizeFrameName, days, interval});
-        const QString modeText = modeValue.toString();
-        triggers.resize(0);
-        if (modeText == RecordingMode::Event) {
-            const QJsonObject events = rectangle.value(DocKey::TriggerEvents).toObject();
-            if (events.isEmpty())
-                TRACE_ERROR("trigget events map is empty");
-            else
-                TriggerWriter::instance().append(triggers, events);
+        const QJsonObject events = modeText == RecordingMode::Event
+                                       ? rectangle.value(DocKey::TriggerEvents).toObject()
+                                       : QJsonObject();
+        if (modeText == RecordingMode::Event && events.isEmpty())
+            TRACE_ERROR("trigget events map is empty");
+        const std::optional<TriggerWriter::Settings> settings =
+            events.isEmpty() ? std::nullopt
+                             : std::optional(TriggerWriter::instance().settingsOf(events));
+        if (settings && settings != written) {
+            triggers.resize(0);
+            TriggerWriter::instance().append(triggers, *settings);
+            written = settings;
         }
         // Escaped: a mode with '<' would otherwise end the element.
         mode.resize(0);
         TimecardTemplate::appendEscaped(mode, modeText);
-        elementPattern.appendFilled(out, {frame, mode, triggers});
-        // Sized once from the first element: grown piecemeal, a large
-        // schedule's mapping would be copied over and over.
-        if (!sized) {
-            out.reserve(start + (out.size() - start) * list.size() * 5 / 4);
-            sized = true;
-        }
+        elementPattern.appendFilled(out,
+                                    {days, interval, mode, settings ? triggers : QStringView()});
     }
 }
 
