@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace PluginRecordingScheduleSettingCommon;
 
@@ -50,22 +51,17 @@ int saturatedInt(double value)
 // the variant's own reading does, but saturate instead of wrapping.
 int integerOf(const QJsonValue &value)
 {
-    const QVariant variant = value.toVariant();
-    switch (variant.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return saturatedInt(variant.toDouble());
-    default: {
-        const qlonglong number = variant.toLongLong();
-        return static_cast<int>(std::clamp<qlonglong>(number, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
-    }
-    }
+    if (value.isDouble())
+        return saturatedInt(value.toDouble());
+    const qlonglong number = value.toVariant().toLongLong();
+    return static_cast<int>(std::clamp<qlonglong>(number, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
 }
 
+// A document value read as a number: a text or a boolean as the variant reads it.
 double numberOf(const QJsonValue &value)
 {
-    return value.toVariant().toDouble();
+    return value.isDouble() ? value.toDouble() : value.toVariant().toDouble();
 }
 
 // The day entries for the day numbers first+1 to last. Only the grid's seven
@@ -95,11 +91,32 @@ int secondsOf(double hours)
                         SecondsPerHour);
 }
 
+// The decimal digits of a number of seconds held to the day, without a text
+// of its own for each.
+class Digits
+{
+public:
+    explicit Digits(int seconds)
+    {
+        auto value = static_cast<unsigned>(std::max(seconds, 0));
+        do {
+            m_digits[--m_first] = char16_t(u'0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+    }
+    QStringView view() const { return QStringView(m_digits.data() + m_first, Size - m_first); }
+
+private:
+    static constexpr qsizetype Size = 10;
+    std::array<char16_t, Size> m_digits{};
+    qsizetype m_first = Size;
+};
+
 void appendInterval(QString &out, double beginHours, double endHours)
 {
-    TimecardTemplate::appendFilled(
-        out, Template::IntervalEntry,
-        {QString::number(secondsOf(beginHours)), QString::number(secondsOf(endHours))});
+    static const TimecardTemplate::Pattern pattern(Template::IntervalEntry);
+    pattern.appendFilled(out, {Digits(secondsOf(beginHours)).view(),
+                               Digits(secondsOf(endHours)).view()});
 }
 
 // The trigger elements of an event time frame: every element is written
@@ -196,13 +213,42 @@ private:
     qsizetype m_longest = 0;
 };
 
-// The mode of a rectangle; empty for an entry that is no rectangle. A
-// rectangle is an object with a mode: anything else (null, a number, a text,
-// an empty object) would become a time frame with no mode.
-QString modeOf(const QJsonValue &entry)
+// One rectangle of the document, read in one walk over its keys: looked up
+// one by one, they cost more than writing the rectangle out.
+struct Rectangle
 {
-    const QJsonValue mode = entry.toObject().value(DocKey::RecordingMode);
-    return mode.isString() ? mode.toString() : QString();
+    // Empty for an entry that is no rectangle. A rectangle is an object with
+    // a mode: anything else (null, a number, a text, an empty object) would
+    // become a time frame with no mode.
+    QString mode;
+    QJsonValue left{QJsonValue::Undefined};
+    QJsonValue right{QJsonValue::Undefined};
+    QJsonValue top{QJsonValue::Undefined};
+    QJsonValue bottom{QJsonValue::Undefined};
+    QJsonObject triggers;
+};
+
+Rectangle rectangleOf(const QJsonValue &entry)
+{
+    Rectangle rectangle;
+    const QJsonObject object = entry.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        if (key == DocKey::RecordingMode)
+            rectangle.mode = value.isString() ? value.toString() : QString();
+        else if (key == DocKey::Left)
+            rectangle.left = value;
+        else if (key == DocKey::Right)
+            rectangle.right = value;
+        else if (key == DocKey::Top)
+            rectangle.top = value;
+        else if (key == DocKey::Bottom)
+            rectangle.bottom = value;
+        else if (key == DocKey::TriggerEvents)
+            rectangle.triggers = value.toObject();
+    }
+    return rectangle;
 }
 
 // The most characters the Mapping element of a rectangle with this mode can
@@ -253,12 +299,12 @@ void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QSt
     // Sized once: grown piecemeal, a large schedule's mapping would be
     // copied over and over, and the body is megabytes for thousands of
     // rectangles.
-    QList<QString> modes;
-    modes.reserve(list.size());
+    std::vector<Rectangle> read;
+    read.reserve(size_t(list.size()));
     qsizetype bound = out.size();
     for (const QJsonValue entry : list) {
-        modes.append(modeOf(entry));
-        bound += elementBound(modes.constLast());
+        read.push_back(rectangleOf(entry));
+        bound += elementBound(read.back().mode);
     }
     out.reserve(bound);
 
@@ -271,25 +317,29 @@ void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QSt
     // share their triggers, and the elements are then not written again.
     QString triggers;
     std::optional<TriggerWriter::Settings> written;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString &modeText = modes.at(i);
+    QJsonObject writtenEvents;
+    for (const Rectangle &rectangle : read) {
+        const QString &modeText = rectangle.mode;
         if (modeText.isEmpty())
             continue;
-        const QJsonObject rectangle = list.at(i).toObject();
         days.resize(0);
-        appendDays(days, integerOf(rectangle.value(DocKey::Left)),
-                   integerOf(rectangle.value(DocKey::Right)));
+        appendDays(days, integerOf(rectangle.left), integerOf(rectangle.right));
         interval.resize(0);
-        appendInterval(interval, numberOf(rectangle.value(DocKey::Top)),
-                       numberOf(rectangle.value(DocKey::Bottom)));
-        const QJsonObject events = modeText == RecordingMode::Event
-                                       ? rectangle.value(DocKey::TriggerEvents).toObject()
-                                       : QJsonObject();
+        appendInterval(interval, numberOf(rectangle.top), numberOf(rectangle.bottom));
+        const QJsonObject events =
+            modeText == RecordingMode::Event ? rectangle.triggers : QJsonObject();
         if (modeText == RecordingMode::Event && events.isEmpty())
             TRACE_ERROR("trigget events map is empty");
-        const std::optional<TriggerWriter::Settings> settings =
-            events.isEmpty() ? std::nullopt
-                             : std::optional(TriggerWriter::instance().settingsOf(events));
+        std::optional<TriggerWriter::Settings> settings;
+        if (!events.isEmpty()) {
+            // An object equal to the last one read sets the same triggers.
+            if (!written || events != writtenEvents) {
+                settings = TriggerWriter::instance().settingsOf(events);
+                writtenEvents = events;
+            } else {
+                settings = written;
+            }
+        }
         if (settings && settings != written) {
             triggers.resize(0);
             TriggerWriter::instance().append(triggers, *settings);
