@@ -119,6 +119,12 @@ private:
                              ControlResultCallback done);
     QMap<QString, QVariant> GetTimecardInfoByName(const QList<QVariant> &timecards,
                                                   const QString &name) const;
+    // The update body of a time card text read from the server, the span of
+    // length characters at start replaced by cameraList (a camera list
+    // element composed here, or empty); nothing when the body would not be
+    // well-formed.
+    std::optional<QString> CameraListUpdateBody(const QString &timecard, qsizetype start,
+                                                qsizetype length, const QString &cameraList) const;
     // The kept cameras of a "<CamList>" element, written for an update; empty
     // when none is kept; nothing when the list cannot be read.
     std::optional<QString> RemoveCamera(const QString &cameraListText,

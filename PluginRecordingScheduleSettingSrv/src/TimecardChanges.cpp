@@ -8,9 +8,12 @@
 #include "TimecardAnswerText.h"
 #include "TimecardTemplate.h"
 
+#include <QXmlStreamReader>
+
 #include <algorithm>
 
 using namespace PluginRecordingScheduleSettingCommon;
+using namespace Qt::Literals::StringLiterals;
 using TimecardTemplate::escaped;
 using TimecardTemplate::filled;
 
@@ -214,21 +217,63 @@ bool RecordingSettingControl::UpdateTimecardCameraList(const QString &answer,
     if (!timecard)
         return false;
     const TimecardAnswerText::CameraListPlace place = TimecardAnswerText::cameraListIn(*timecard);
+    std::optional<QString> body;
     switch (place.kind) {
     case TimecardAnswerText::CameraListPlace::Replace:
     case TimecardAnswerText::CameraListPlace::Insert:
-        timecard->replace(place.start, place.length, ComposeCamRecGrpListMsg(cameras));
+        body = CameraListUpdateBody(*timecard, place.start, place.length,
+                                    ComposeCamRecGrpListMsg(cameras));
         break;
     case TimecardAnswerText::CameraListPlace::Unchanged:
+        body = CameraListUpdateBody(*timecard, 0, 0, QString());
         break;
     case TimecardAnswerText::CameraListPlace::Unreadable:
         return false;
     }
-    const QString body = filled(Template::UpdateTimecardText, {*timecard});
-    if (!TimecardAnswerText::isWellFormed(body))
+    if (!body)
         return false;
-    return Send(TunnelCommand::UpdRecTmcard, body, std::max(timeoutMs, Timeout::Minimum),
+    return Send(TunnelCommand::UpdRecTmcard, *body, std::max(timeoutMs, Timeout::Minimum),
                 Identity::Requester, BindResult(std::move(done)));
+}
+
+std::optional<QString> RecordingSettingControl::CameraListUpdateBody(const QString &timecard,
+                                                                   qsizetype start,
+                                                                   qsizetype length,
+                                                                   const QString &cameraList) const
+{
+    static const std::pair<QStringView, QStringView> frame =
+        TimecardTemplate::around(Template::UpdateTimecardText, 1);
+    const auto [open, close] = frame;
+    const QStringView before = QStringView(timecard).left(start);
+    const QStringView after = QStringView(timecard).mid(start + length);
+    const auto bodyWith = [&](QStringView list) {
+        QString body;
+        body.reserve(open.size() + before.size() + list.size() + after.size() + close.size());
+        body.append(open).append(before).append(list).append(after).append(close);
+        return body;
+    };
+    // The server's text is checked around an empty camera list standing in
+    // for ours: the server must never get a half-edited answer, and reading
+    // the whole body would read every camera once more. The stand-in must
+    // read as an element of its own, not as text inside a comment or a
+    // section; then any well-formed element in its place keeps the body
+    // well-formed, and the camera list is ours, escaped throughout.
+    // A list found inside a comment would otherwise be edited there, and the
+    // update reported done with the time card's real list unchanged.
+    const bool edited = length > 0 || !cameraList.isEmpty();
+    const QString standIn = edited ? u"<CamList/>"_s : QString();
+    const QString probe = bodyWith(standIn);
+    const qsizetype standInEnd = open.size() + before.size() + standIn.size();
+    QXmlStreamReader reader(probe);
+    bool standsAlone = !edited;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement &&
+            reader.characterOffset() == standInEnd && reader.name() == TimecardKey::CamList)
+            standsAlone = true;
+    }
+    if (reader.hasError() || !standsAlone)
+        return std::nullopt;
+    return edited ? bodyWith(cameraList) : probe;
 }
 
 QMap<QString, QVariant>

@@ -357,13 +357,18 @@ QString RecordingSettingControl::ComposeCamRecGrpListMsg(const QList<QVariant> &
 {
     if (cameras.isEmpty())
         return {};
-    QString entries;
+    static const std::pair<QStringView, QStringView> frame =
+        TimecardTemplate::around(Template::CameraList, 1);
+    QString list;
+    list.append(frame.first);
     for (const QVariant &camera : cameras) {
         const QMap<QString, QVariant> entry = camera.toMap();
-        TimecardTemplate::appendFilled(
-            entries, Template::Camera,
-            {TimecardTemplate::escaped(entry.value(TimecardKey::Name).toString()),
-             TimecardTemplate::escaped(entry.value(TimecardKey::GrpID).toString())});
+        TimecardTemplate::appendCamera(list, entry.value(TimecardKey::Name).toString(),
+                                       entry.value(TimecardKey::GrpID).toString());
+        // Sized once from the first entry: a list of thousands of cameras
+        // would otherwise be copied over and over as it grows.
+        if (list.capacity() < list.size() * cameras.size())
+            list.reserve(list.size() * cameras.size() * 5 / 4 + frame.second.size());
     }
-    return TimecardTemplate::filled(Template::CameraList, {entries});
+    return list.append(frame.second);
 }

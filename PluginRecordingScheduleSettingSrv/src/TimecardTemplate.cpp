@@ -1,5 +1,7 @@
 #include "TimecardTemplate.h"
 
+#include "RecordingScheduleSettingConstants.h"
+
 namespace TimecardTemplate {
 
 void appendFilled(QString &out, QStringView pattern, std::initializer_list<QStringView> args)
@@ -124,6 +126,16 @@ void appendEscaped(QString &out, QStringView text)
         i += width - 1;
     }
     flush(text.size());
+}
+
+void appendCamera(QString &out, QStringView name, QStringView group)
+{
+    static const Pattern pattern(PluginRecordingScheduleSettingCommon::Template::Camera);
+    // Escaped straight into out, not into texts of their own: a list holds
+    // thousands of cameras.
+    pattern.appendWith(out, [&](QString &text, int marker) {
+        appendEscaped(text, marker == 1 ? name : group);
+    });
 }
 
 QString escaped(QStringView text)

@@ -29,6 +29,15 @@ class Pattern
 public:
     explicit Pattern(QStringView pattern);
     void appendFilled(QString &out, std::initializer_list<QStringView> args) const;
+    // The pieces, with write(out, marker) writing each marker's text in place.
+    template <typename Write> void appendWith(QString &out, Write write) const
+    {
+        for (const Piece &piece : m_pieces) {
+            out.append(piece.text);
+            if (piece.marker != 0)
+                write(out, piece.marker);
+        }
+    }
 
 private:
     // Literal text, then the marker that follows it (0 after the last piece).
@@ -39,6 +48,10 @@ private:
     };
     std::vector<Piece> m_pieces;
 };
+
+// One camera entry of a camera list as an update carries it, name and group
+// escaped.
+void appendCamera(QString &out, QStringView name, QStringView group);
 
 // Text as it may stand in element content or in an attribute value.
 void appendEscaped(QString &out, QStringView text);
