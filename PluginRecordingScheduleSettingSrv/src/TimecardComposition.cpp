@@ -362,12 +362,13 @@ QString RecordingSettingControl::ComposeCamRecGrpListMsg(const QList<QVariant> &
     QString list;
     list.append(frame.first);
     for (const QVariant &camera : cameras) {
+        const bool first = list.size() == frame.first.size();
         const QMap<QString, QVariant> entry = camera.toMap();
         TimecardTemplate::appendCamera(list, entry.value(TimecardKey::Name).toString(),
                                        entry.value(TimecardKey::GrpID).toString());
         // Sized once from the first entry: a list of thousands of cameras
         // would otherwise be copied over and over as it grows.
-        if (list.capacity() < list.size() * cameras.size())
+        if (first)
             list.reserve(list.size() * cameras.size() * 5 / 4 + frame.second.size());
     }
     return list.append(frame.second);
