@@ -11,6 +11,10 @@ namespace {
 
 QString textOf(const QVariant &camera, const QString &key)
 {
+    // Read in place: a copy of the map for each look would cost more than
+    // the look itself, and removals look at every camera of a time card.
+    if (camera.typeId() == QMetaType::QVariantMap)
+        return static_cast<const QVariantMap *>(camera.constData())->value(key).toString();
     return camera.toMap().value(key).toString();
 }
 

@@ -1,10 +1,12 @@
 // "UpdateCamRecSchedule" with one entry of N cameras, against
 // "DefaultContinousSchedule" with the same N cameras in the same run. Both
 // run through Request and the real control on a tunnel that answers at once
-// from fixed texts, so the figures are the plug-in's own work: reading the
-// time card answer, changing its camera list, composing the update. Each
-// should grow linearly with the cameras: at N and N/10 the per-camera cost
-// stays the same.
+// from fixed texts, so the figures are the plug-in's own work: reading a time
+// card answer that lists the N cameras, changing the camera list, composing
+// the update. The baseline reads them on the default continuous time card
+// and writes them back; the removal reads them and writes none; the
+// addition reads none and writes them. Each should grow linearly with the
+// cameras: at N and N/10 the per-camera cost stays the same.
 
 #include "IFrameworkTools.h"
 #include "IKoltTunnelClient.h"
@@ -40,7 +42,7 @@ QString answerOf(const QString &timecards)
 }
 
 // Time card 5 holds the N cameras, time card 6 none; a read of all finds the
-// default continuous time card without cameras and no other time card
+// default continuous time card holding the N cameras and no other time card
 // holding any, so "DefaultContinousSchedule" is one read and one update.
 // Every other message is answered with success.
 class FixedTunnel final : public IKoltTunnelClient
@@ -49,7 +51,7 @@ public:
     explicit FixedTunnel(int cameras)
         : m_full(answerOf(timecardXml(5, QStringLiteral("Five"), cameraElements(cameras))))
         , m_empty(answerOf(timecardXml(6, QStringLiteral("Six"), QString())))
-        , m_all(answerOf(timecardXml(2, TimecardName::DefaultContinuous, QString()) +
+        , m_all(answerOf(timecardXml(2, TimecardName::DefaultContinuous, cameraElements(cameras)) +
                          timecardXml(6, QStringLiteral("Six"), QString())))
     {}
 
