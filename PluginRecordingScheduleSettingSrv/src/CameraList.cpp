@@ -57,7 +57,8 @@ CameraList &CameraList::remove(const QList<QVariant> &gone)
     for (const QVariant &camera : gone)
         removed.insert({textOf(camera, TimecardKey::Name), textOf(camera, TimecardKey::GrpID)});
     m_cameras.removeIf([&](const QVariant &held) {
-        return removed.contains({textOf(held, TimecardKey::Name), textOf(held, TimecardKey::GrpID)});
+        return removed.contains(
+            {textOf(held, TimecardKey::Name), textOf(held, TimecardKey::GrpID)});
     });
     return *this;
 }

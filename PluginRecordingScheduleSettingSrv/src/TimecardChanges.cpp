@@ -62,10 +62,10 @@ bool RecordingSettingControl::InsertFixedTimecard(const FixedSchedule &fixed,
     // Each camera once: a client's list that names one twice would otherwise
     // stand twice on the new time card.
     const QList<QVariant> held = CameraList().merge(cameras).entries();
-    const QString body = bodyWithMapping(
-        Template::InsertTimecard, InsertMappingMarker,
-        {fixed.timecardName, {}, ComposeCamRecGrpListMsg(held)},
-        [&](QString &out) { AppendMappingOf(out, fixed, content); });
+    const QString body =
+        bodyWithMapping(Template::InsertTimecard, InsertMappingMarker,
+                        {fixed.timecardName, {}, ComposeCamRecGrpListMsg(held)},
+                        [&](QString &out) { AppendMappingOf(out, fixed, content); });
     // Refused with FixedNameTaken, the request lost a race with another one
     // that created the time card between its read and this insert.
     TunnelResponseHandler handler = [this, &fixed, content, held, done = std::move(done)](
@@ -160,12 +160,14 @@ bool RecordingSettingControl::UpdateFixedTimecard(const FixedSchedule &fixed,
             .merge(cameras)
             .merge(TransContentAsList(summary.value(TimecardKey::CamList)))
             .entries();
-    const QString body = bodyWithMapping(
-        Template::UpdateTimecard, UpdateMappingMarker,
-        {escaped(summary.value(TimecardKey::Revision).toString()),
-         escaped(summary.value(TimecardKey::TmcardID).toString()), fixed.timecardName, {},
-         ComposeCamRecGrpListMsg(merged)},
-        [&](QString &out) { AppendMappingOf(out, fixed, content); });
+    const QString body =
+        bodyWithMapping(Template::UpdateTimecard, UpdateMappingMarker,
+                        {escaped(summary.value(TimecardKey::Revision).toString()),
+                         escaped(summary.value(TimecardKey::TmcardID).toString()),
+                         fixed.timecardName,
+                         {},
+                         ComposeCamRecGrpListMsg(merged)},
+                        [&](QString &out) { AppendMappingOf(out, fixed, content); });
     return Send(TunnelCommand::UpdRecTmcard, body, Timeout::Minimum, Identity::Tunnel,
                 BindResult(std::move(done)));
 }
@@ -236,14 +238,14 @@ bool RecordingSettingControl::UpdateTimecardCameraList(const QString &answer,
                 Identity::Requester, BindResult(std::move(done)));
 }
 
-std::optional<QString> RecordingSettingControl::CameraListUpdateBody(const QString &timecard,
-                                                                   qsizetype start,
-                                                                   qsizetype length,
-                                                                   const QString &cameraList) const
+std::optional<QString>
+RecordingSettingControl::CameraListUpdateBody(const QString &timecard, qsizetype start,
+                                              qsizetype length, const QString &cameraList) const
 {
     static const std::pair<QStringView, QStringView> frame =
         TimecardTemplate::around(Template::UpdateTimecardText, 1);
-    const auto [open, close] = frame;
+    const QStringView open = frame.first;
+    const QStringView close = frame.second;
     const QStringView before = QStringView(timecard).left(start);
     const QStringView after = QStringView(timecard).mid(start + length);
     const auto bodyWith = [&](QStringView list) {

@@ -115,8 +115,8 @@ private:
 void appendInterval(QString &out, double beginHours, double endHours)
 {
     static const TimecardTemplate::Pattern pattern(Template::IntervalEntry);
-    pattern.appendFilled(out, {Digits(secondsOf(beginHours)).view(),
-                               Digits(secondsOf(endHours)).view()});
+    pattern.appendFilled(
+        out, {Digits(secondsOf(beginHours)).view(), Digits(secondsOf(endHours)).view()});
 }
 
 // The trigger elements of an event time frame: every element is written
@@ -185,8 +185,8 @@ private:
     TriggerWriter()
     {
         const auto element = [](QLatin1String name, const QString &value) {
-            return QLatin1Char('<') + name + QLatin1Char('>') + value + QLatin1String("</") +
-                   name + QLatin1Char('>');
+            return QLatin1Char('<') + name + QLatin1Char('>') + value + QLatin1String("</") + name +
+                   QLatin1Char('>');
         };
         for (size_t row = 0; row < Triggers::Rows.size(); ++row) {
             const Triggers::Row &r = Triggers::Rows[row];

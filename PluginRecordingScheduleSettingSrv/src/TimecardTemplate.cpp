@@ -133,9 +133,8 @@ void appendCamera(QString &out, QStringView name, QStringView group)
     static const Pattern pattern(PluginRecordingScheduleSettingCommon::Template::Camera);
     // Escaped straight into out, not into texts of their own: a list holds
     // thousands of cameras.
-    pattern.appendWith(out, [&](QString &text, int marker) {
-        appendEscaped(text, marker == 1 ? name : group);
-    });
+    pattern.appendWith(
+        out, [&](QString &text, int marker) { appendEscaped(text, marker == 1 ? name : group); });
 }
 
 QString escaped(QStringView text)

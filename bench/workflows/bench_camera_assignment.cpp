@@ -115,8 +115,7 @@ void run(benchmark::State &state, const QString &command, const QVariantMap &pay
 
 QVariantMap entry(const QString &timecardId, int cameras)
 {
-    return {{PayloadKey::ScheduleID, timecardId},
-            {PayloadKey::CamIDList, cameraEntries(cameras)}};
+    return {{PayloadKey::ScheduleID, timecardId}, {PayloadKey::CamIDList, cameraEntries(cameras)}};
 }
 
 void BM_DefaultContinousSchedule(benchmark::State &state)
@@ -129,14 +128,16 @@ void BM_DefaultContinousSchedule(benchmark::State &state)
 void BM_UpdateCamRecScheduleRemove(benchmark::State &state)
 {
     run(state, Command::UpdateCamRecSchedule,
-        {{PayloadKey::ScheduleRmvCam, QVariantList{entry(QStringLiteral("5"), int(state.range(0)))}}});
+        {{PayloadKey::ScheduleRmvCam,
+          QVariantList{entry(QStringLiteral("5"), int(state.range(0)))}}});
 }
 
 // The cameras put on time card 6, which holds none.
 void BM_UpdateCamRecScheduleAdd(benchmark::State &state)
 {
     run(state, Command::UpdateCamRecSchedule,
-        {{PayloadKey::ScheduleAddCam, QVariantList{entry(QStringLiteral("6"), int(state.range(0)))}}});
+        {{PayloadKey::ScheduleAddCam,
+          QVariantList{entry(QStringLiteral("6"), int(state.range(0)))}}});
 }
 
 } // namespace
