@@ -1,6 +1,8 @@
-// Composition and camera-list edits against the bare parse of the same input
-// in the same run: each subject should stay a small constant factor of its
-// baseline as the input grows (linear, no rescans or repeated copies).
+// Composition and camera-list edits against the bare work on the same input
+// in the same run (the document's parse and one write of the body's length;
+// one reader pass over the answer): each subject should stay a small
+// constant factor of its baseline, at 1,000 as at 10,000 items (linear, no
+// rescans or repeated copies).
 #include "RecordingSettingControl.h"
 
 #include <QJsonArray>
