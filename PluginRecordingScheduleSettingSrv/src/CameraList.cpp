@@ -3,12 +3,18 @@
 #include "RecordingScheduleSettingConstants.h"
 #include "TimecardReadings.h"
 
+#include <utility>
+
 using namespace PluginRecordingScheduleSettingCommon;
 
 namespace {
 
 QString textOf(const QVariant &camera, const QString &key)
 {
+    // Read in place: a copy of the map for each look would cost more than
+    // the look itself, and removals look at every camera of a time card.
+    if (camera.typeId() == QMetaType::QVariantMap)
+        return static_cast<const QVariantMap *>(camera.constData())->value(key).toString();
     return camera.toMap().value(key).toString();
 }
 
@@ -44,14 +50,16 @@ CameraList &CameraList::merge(const QList<QVariant> &cameras)
 
 CameraList &CameraList::remove(const QList<QVariant> &gone)
 {
-    for (const QVariant &camera : gone) {
-        const QString name = textOf(camera, TimecardKey::Name);
-        const QString group = textOf(camera, TimecardKey::GrpID);
-        m_cameras.removeIf([&](const QVariant &held) {
-            return textOf(held, TimecardKey::Name) == name &&
-                   textOf(held, TimecardKey::GrpID) == group;
-        });
-    }
+    // One pass over the held cameras: searched once per camera gone, a
+    // removal of thousands of cameras would take minutes.
+    QSet<std::pair<QString, QString>> removed;
+    removed.reserve(gone.size());
+    for (const QVariant &camera : gone)
+        removed.insert({textOf(camera, TimecardKey::Name), textOf(camera, TimecardKey::GrpID)});
+    m_cameras.removeIf([&](const QVariant &held) {
+        return removed.contains(
+            {textOf(held, TimecardKey::Name), textOf(held, TimecardKey::GrpID)});
+    });
     return *this;
 }
 

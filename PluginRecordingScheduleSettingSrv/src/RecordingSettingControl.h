@@ -94,16 +94,14 @@ private:
     static QList<QVariant> TransContentAsList(const QVariant &content);
 
     // Composition of time card fragments from client input.
-    QString ComposeScheRecTimeframeMsg(const QString &content) const;
-    QString ComposeTriggerEventsMsg(const QMap<QString, QVariant> &triggers) const;
-    QString GetDITraditionalRecMode(const QMap<QString, QVariant> &triggers) const;
-    QString ComposeDayListMsg(int first, int last) const;
-    QString ComposeIntervalMsg(double beginHours, double endHours) const;
+    // The Mapping elements, written at the end of out: a body composed in
+    // place is not copied again.
+    void ComposeScheRecTimeframeMsg(QString &out, const QString &content) const;
     QString ComposeCamRecGrpListMsg(const QList<QVariant> &cameras) const;
 
     // The fixed time cards: the mapping is the fixed one, or composed from
     // the client's document for the customised time card.
-    QString MappingOf(const FixedSchedule &fixed, const QString &content) const;
+    void AppendMappingOf(QString &out, const FixedSchedule &fixed, const QString &content) const;
     // Created with each camera once; the time-out grows with the cameras
     // when perCamera is set.
     bool InsertFixedTimecard(const FixedSchedule &fixed, const QString &content,
@@ -121,6 +119,12 @@ private:
                              ControlResultCallback done);
     QMap<QString, QVariant> GetTimecardInfoByName(const QList<QVariant> &timecards,
                                                   const QString &name) const;
+    // The update body of a time card text read from the server, the span of
+    // length characters at start replaced by cameraList (a camera list
+    // element composed here, or empty); nothing when the body would not be
+    // well-formed.
+    std::optional<QString> CameraListUpdateBody(const QString &timecard, qsizetype start,
+                                                qsizetype length, const QString &cameraList) const;
     // The kept cameras of a "<CamList>" element, written for an update; empty
     // when none is kept; nothing when the list cannot be read.
     std::optional<QString> RemoveCamera(const QString &cameraListText,

@@ -53,6 +53,7 @@ void RecordingSettingControl::HdlrRmvDefTimecardCameraList(bool ok, bool flag,
     const TimecardAnswerText::CameraListPlace place = TimecardAnswerText::cameraListIn(*timecard);
     if (place.kind == TimecardAnswerText::CameraListPlace::Unreadable)
         return fail();
+    std::optional<QString> body;
     if (place.kind == TimecardAnswerText::CameraListPlace::Replace) {
         // Never an update that silently empties the list: a camera list that
         // cannot be read leaves the time card as it is.
@@ -60,15 +61,16 @@ void RecordingSettingControl::HdlrRmvDefTimecardCameraList(bool ok, bool flag,
             RemoveCamera(timecard->mid(place.start, place.length), CameraList(removal).names());
         if (!kept)
             return fail();
-        timecard->replace(place.start, place.length, *kept);
+        body = CameraListUpdateBody(*timecard, place.start, place.length, *kept);
+    } else {
+        body = CameraListUpdateBody(*timecard, 0, 0, QString());
     }
-    const QString body = TimecardTemplate::filled(Template::UpdateTimecardText, {*timecard});
-    if (!TimecardAnswerText::isWellFormed(body))
+    if (!body)
         return fail();
     // The completion travels in the update's handler; a copy answers the
     // caller when the tunnel refuses the update, which would otherwise leave
     // the caller waiting for ever.
-    if (!Send(TunnelCommand::UpdRecTmcard, body, Timeout::forCameras(removal.size()),
+    if (!Send(TunnelCommand::UpdRecTmcard, *body, Timeout::forCameras(removal.size()),
               Identity::Tunnel, BindResult(done)))
         fail();
 }
@@ -77,13 +79,17 @@ std::optional<QString> RecordingSettingControl::RemoveCamera(const QString &came
                                                              const QSet<QString> &removal) const
 {
     QXmlStreamReader reader(cameraListText);
+    static const std::pair<QStringView, QStringView> frame =
+        TimecardTemplate::around(Template::CameraList, 1);
+    // Written into its frame as it is read: the kept cameras are most of a
+    // long list, and copied into the frame afterwards they would be copied twice.
     QString kept;
+    kept.reserve(cameraListText.size());
+    kept.append(frame.first);
+    const qsizetype empty = kept.size();
     const auto keep = [&](const QString &name, const QString &group) {
-        if (removal.contains(name))
-            return;
-        TimecardTemplate::appendFilled(
-            kept, Template::Camera,
-            {TimecardTemplate::escaped(name), TimecardTemplate::escaped(group)});
+        if (!removal.contains(name))
+            TimecardTemplate::appendCamera(kept, name, group);
     };
     if (!reader.readNextStartElement() || reader.name() != TimecardKey::CamList)
         return std::nullopt;
@@ -112,7 +118,7 @@ std::optional<QString> RecordingSettingControl::RemoveCamera(const QString &came
         reader.readNext();
     if (reader.hasError())
         return std::nullopt;
-    if (kept.isEmpty())
+    if (kept.size() == empty)
         return QString();
-    return TimecardTemplate::filled(Template::CameraList, {kept});
+    return kept.append(frame.second);
 }

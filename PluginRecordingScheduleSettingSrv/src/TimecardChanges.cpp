@@ -8,19 +8,46 @@
 #include "TimecardAnswerText.h"
 #include "TimecardTemplate.h"
 
+#include <QXmlStreamReader>
+
 #include <algorithm>
 
 using namespace PluginRecordingScheduleSettingCommon;
+using namespace Qt::Literals::StringLiterals;
 using TimecardTemplate::escaped;
 using TimecardTemplate::filled;
+
+namespace {
+
+// A time card message whose "Mapping" content (marker %mappingMarker of
+// pattern) writeMapping writes into the body in place: a schedule's mapping
+// may run to megabytes, and filled in as an argument it would be copied once
+// more.
+template <typename WriteMapping>
+QString bodyWithMapping(QStringView pattern, int mappingMarker,
+                        std::initializer_list<QStringView> args, WriteMapping writeMapping)
+{
+    const auto [before, after] = TimecardTemplate::around(pattern, mappingMarker);
+    QString body;
+    TimecardTemplate::appendFilled(body, before, args);
+    writeMapping(body);
+    TimecardTemplate::appendFilled(body, after, args);
+    return body;
+}
+
+constexpr int InsertMappingMarker = 2;
+constexpr int UpdateMappingMarker = 4;
+
+} // namespace
 
 bool RecordingSettingControl::AddSchedule(const QString &name, const QString &content,
                                           TimecardIdCallback done)
 {
     if (!m_tunnel)
         return false;
-    const QString body = filled(Template::InsertTimecard,
-                                {escaped(name), ComposeScheRecTimeframeMsg(content), QString()});
+    const QString body =
+        bodyWithMapping(Template::InsertTimecard, InsertMappingMarker, {escaped(name), {}, {}},
+                        [&](QString &out) { ComposeScheRecTimeframeMsg(out, content); });
     return Send(TunnelCommand::InsRecTmcard, body, Timeout::Minimum, Identity::Requester,
                 BindTimecardId(std::move(done)));
 }
@@ -36,8 +63,9 @@ bool RecordingSettingControl::InsertFixedTimecard(const FixedSchedule &fixed,
     // stand twice on the new time card.
     const QList<QVariant> held = CameraList().merge(cameras).entries();
     const QString body =
-        filled(Template::InsertTimecard,
-               {fixed.timecardName, MappingOf(fixed, content), ComposeCamRecGrpListMsg(held)});
+        bodyWithMapping(Template::InsertTimecard, InsertMappingMarker,
+                        {fixed.timecardName, {}, ComposeCamRecGrpListMsg(held)},
+                        [&](QString &out) { AppendMappingOf(out, fixed, content); });
     // Refused with FixedNameTaken, the request lost a race with another one
     // that created the time card between its read and this insert.
     TunnelResponseHandler handler = [this, &fixed, content, held, done = std::move(done)](
@@ -102,17 +130,21 @@ bool RecordingSettingControl::UpdateSchedule(const QString &revision, const QStr
     // Each camera once: a client's list that names one twice would otherwise
     // stand twice on the time card.
     const QList<QVariant> held = CameraList().merge(cameras).entries();
-    const QString body =
-        filled(Template::UpdateTimecard,
-               {escaped(revision), escaped(timecardId), escaped(name),
-                ComposeScheRecTimeframeMsg(content), ComposeCamRecGrpListMsg(held)});
+    const QString body = bodyWithMapping(
+        Template::UpdateTimecard, UpdateMappingMarker,
+        {escaped(revision), escaped(timecardId), escaped(name), {}, ComposeCamRecGrpListMsg(held)},
+        [&](QString &out) { ComposeScheRecTimeframeMsg(out, content); });
     return Send(TunnelCommand::UpdRecTmcard, body, Timeout::forCameras(held.size()),
                 Identity::Requester, BindResult(std::move(done)));
 }
 
-QString RecordingSettingControl::MappingOf(const FixedSchedule &fixed, const QString &content) const
+void RecordingSettingControl::AppendMappingOf(QString &out, const FixedSchedule &fixed,
+                                              const QString &content) const
 {
-    return fixed.mapping.isEmpty() ? ComposeScheRecTimeframeMsg(content) : fixed.mapping;
+    if (fixed.mapping.isEmpty())
+        ComposeScheRecTimeframeMsg(out, content);
+    else
+        out.append(fixed.mapping);
 }
 
 bool RecordingSettingControl::UpdateFixedTimecard(const FixedSchedule &fixed,
@@ -129,10 +161,13 @@ bool RecordingSettingControl::UpdateFixedTimecard(const FixedSchedule &fixed,
             .merge(TransContentAsList(summary.value(TimecardKey::CamList)))
             .entries();
     const QString body =
-        filled(Template::UpdateTimecard,
-               {escaped(summary.value(TimecardKey::Revision).toString()),
-                escaped(summary.value(TimecardKey::TmcardID).toString()), fixed.timecardName,
-                MappingOf(fixed, content), ComposeCamRecGrpListMsg(merged)});
+        bodyWithMapping(Template::UpdateTimecard, UpdateMappingMarker,
+                        {escaped(summary.value(TimecardKey::Revision).toString()),
+                         escaped(summary.value(TimecardKey::TmcardID).toString()),
+                         fixed.timecardName,
+                         {},
+                         ComposeCamRecGrpListMsg(merged)},
+                        [&](QString &out) { AppendMappingOf(out, fixed, content); });
     return Send(TunnelCommand::UpdRecTmcard, body, Timeout::Minimum, Identity::Tunnel,
                 BindResult(std::move(done)));
 }
@@ -184,21 +219,63 @@ bool RecordingSettingControl::UpdateTimecardCameraList(const QString &answer,
     if (!timecard)
         return false;
     const TimecardAnswerText::CameraListPlace place = TimecardAnswerText::cameraListIn(*timecard);
+    std::optional<QString> body;
     switch (place.kind) {
     case TimecardAnswerText::CameraListPlace::Replace:
     case TimecardAnswerText::CameraListPlace::Insert:
-        timecard->replace(place.start, place.length, ComposeCamRecGrpListMsg(cameras));
+        body = CameraListUpdateBody(*timecard, place.start, place.length,
+                                    ComposeCamRecGrpListMsg(cameras));
         break;
     case TimecardAnswerText::CameraListPlace::Unchanged:
+        body = CameraListUpdateBody(*timecard, 0, 0, QString());
         break;
     case TimecardAnswerText::CameraListPlace::Unreadable:
         return false;
     }
-    const QString body = filled(Template::UpdateTimecardText, {*timecard});
-    if (!TimecardAnswerText::isWellFormed(body))
+    if (!body)
         return false;
-    return Send(TunnelCommand::UpdRecTmcard, body, std::max(timeoutMs, Timeout::Minimum),
+    return Send(TunnelCommand::UpdRecTmcard, *body, std::max(timeoutMs, Timeout::Minimum),
                 Identity::Requester, BindResult(std::move(done)));
+}
+
+std::optional<QString>
+RecordingSettingControl::CameraListUpdateBody(const QString &timecard, qsizetype start,
+                                              qsizetype length, const QString &cameraList) const
+{
+    static const std::pair<QStringView, QStringView> frame =
+        TimecardTemplate::around(Template::UpdateTimecardText, 1);
+    const QStringView open = frame.first;
+    const QStringView close = frame.second;
+    const QStringView before = QStringView(timecard).left(start);
+    const QStringView after = QStringView(timecard).mid(start + length);
+    const auto bodyWith = [&](QStringView list) {
+        QString body;
+        body.reserve(open.size() + before.size() + list.size() + after.size() + close.size());
+        body.append(open).append(before).append(list).append(after).append(close);
+        return body;
+    };
+    // The server's text is checked around an empty camera list standing in
+    // for ours: the server must never get a half-edited answer, and reading
+    // the whole body would read every camera once more. The stand-in must
+    // read as an element of its own, not as text inside a comment or a
+    // section; then any well-formed element in its place keeps the body
+    // well-formed, and the camera list is ours, escaped throughout.
+    // A list found inside a comment would otherwise be edited there, and the
+    // update reported done with the time card's real list unchanged.
+    const bool edited = length > 0 || !cameraList.isEmpty();
+    const QString standIn = edited ? u"<CamList/>"_s : QString();
+    const QString probe = bodyWith(standIn);
+    const qsizetype standInEnd = open.size() + before.size() + standIn.size();
+    QXmlStreamReader reader(probe);
+    bool standsAlone = !edited;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement &&
+            reader.characterOffset() == standInEnd && reader.name() == TimecardKey::CamList)
+            standsAlone = true;
+    }
+    if (reader.hasError() || !standsAlone)
+        return std::nullopt;
+    return edited ? bodyWith(cameraList) : probe;
 }
 
 QMap<QString, QVariant>

@@ -1,5 +1,7 @@
 #include "TimecardTemplate.h"
 
+#include "RecordingScheduleSettingConstants.h"
+
 namespace TimecardTemplate {
 
 void appendFilled(QString &out, QStringView pattern, std::initializer_list<QStringView> args)
@@ -30,6 +32,44 @@ QString filled(QStringView pattern, std::initializer_list<QStringView> args)
     out.reserve(size);
     appendFilled(out, pattern, args);
     return out;
+}
+
+std::pair<QStringView, QStringView> around(QStringView pattern, int marker)
+{
+    const QString text = QLatin1Char('%') + QString::number(marker);
+    const qsizetype at = pattern.indexOf(text);
+    if (at < 0)
+        return {pattern, {}};
+    return {pattern.left(at), pattern.mid(at + text.size())};
+}
+
+Pattern::Pattern(QStringView pattern)
+{
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i + 1 < pattern.size(); ++i) {
+        const int marker = pattern[i + 1].digitValue();
+        if (pattern[i] != u'%' || marker < 1)
+            continue;
+        m_pieces.push_back({pattern.mid(copied, i - copied).toString(), marker});
+        copied = i + 2;
+        ++i;
+    }
+    m_pieces.push_back({pattern.mid(copied).toString(), 0});
+}
+
+void Pattern::appendFilled(QString &out, std::initializer_list<QStringView> args) const
+{
+    const auto count = static_cast<int>(args.size());
+    for (const Piece &piece : m_pieces) {
+        out.append(piece.text);
+        if (piece.marker == 0)
+            continue;
+        // A marker without its argument stays as it stands, as in the one-pass fill.
+        if (piece.marker <= count)
+            out.append(args.begin()[piece.marker - 1]);
+        else
+            out.append(QLatin1Char('%')).append(QChar(u'0' + piece.marker));
+    }
 }
 
 namespace {
@@ -86,6 +126,15 @@ void appendEscaped(QString &out, QStringView text)
         i += width - 1;
     }
     flush(text.size());
+}
+
+void appendCamera(QString &out, QStringView name, QStringView group)
+{
+    static const Pattern pattern(PluginRecordingScheduleSettingCommon::Template::Camera);
+    // Escaped straight into out, not into texts of their own: a list holds
+    // thousands of cameras.
+    pattern.appendWith(
+        out, [&](QString &text, int marker) { appendEscaped(text, marker == 1 ? name : group); });
 }
 
 QString escaped(QStringView text)

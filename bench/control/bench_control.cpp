@@ -1,6 +1,8 @@
-// Composition and camera-list edits against the bare parse of the same input
-// in the same run: each subject should stay a small constant factor of its
-// baseline as the input grows (linear, no rescans or repeated copies).
+// Composition and camera-list edits against the bare work on the same input
+// in the same run (the document's parse and one write of the body's length;
+// one reader pass over the answer): each subject should stay a small
+// constant factor of its baseline, at 1,000 as at 10,000 items (linear, no
+// rescans or repeated copies).
 #include "RecordingSettingControl.h"
 
 #include <QJsonArray>
@@ -76,34 +78,22 @@ QList<QVariant> cameraEntries(int count, int step)
     return list;
 }
 
+// The floor no composer can go under: the document parsed, and a text of
+// the composed body's length written once into fresh memory.
 void BaselineJsonParse(benchmark::State &state)
 {
     const QString document = scheduleDocument(int(state.range(0)));
-    for (auto _ : state) {
-        const QJsonDocument parsed = QJsonDocument::fromJson(document.toUtf8());
-        qsizetype fields = 0;
-        for (const QJsonValue &v : parsed.object().value("Rectangles").toArray())
-            fields += v.toObject().size();
-        benchmark::DoNotOptimize(fields);
-    }
-    state.SetComplexityN(state.range(0));
-}
-
-// The bytes a composed body of that many rectangles holds, written once into
-// fresh memory: a floor that no composer can go under.
-void BaselineWriteBody(benchmark::State &state)
-{
     SinkTunnel tunnel;
     RecordingSettingControl control(&tunnel);
-    control.AddSchedule(QStringLiteral("Lobby & Hall"), scheduleDocument(int(state.range(0))), {});
-    const QString chunk(1024, QLatin1Char('x'));
+    control.AddSchedule(QStringLiteral("Lobby & Hall"), document, {});
+    const QString output(tunnel.lastSize, QLatin1Char('x'));
     for (auto _ : state) {
+        const QJsonDocument parsed = QJsonDocument::fromJson(document.toUtf8());
         QString body;
-        while (body.size() < tunnel.lastSize)
-            body.append(chunk);
+        body.append(output);
+        benchmark::DoNotOptimize(parsed.isObject());
         benchmark::DoNotOptimize(body.data());
     }
-    state.SetComplexityN(state.range(0));
 }
 
 void ComposeSchedule(benchmark::State &state)
@@ -116,7 +106,6 @@ void ComposeSchedule(benchmark::State &state)
         benchmark::DoNotOptimize(tunnel.lastSize);
     }
     state.counters["bodyChars"] = double(tunnel.lastSize);
-    state.SetComplexityN(state.range(0));
 }
 
 void BaselineXmlPass(benchmark::State &state)
@@ -129,7 +118,6 @@ void BaselineXmlPass(benchmark::State &state)
             elements += reader.readNext() == QXmlStreamReader::StartElement;
         benchmark::DoNotOptimize(elements);
     }
-    state.SetComplexityN(state.range(0));
 }
 
 // A tenth of the cameras removed: 1,000 of 10,000 at the largest size.
@@ -144,7 +132,6 @@ void RemoveCameras(benchmark::State &state)
         RecordingSettingControlTest::removeFrom(control, removal, answer, [](bool, bool) {});
         benchmark::DoNotOptimize(tunnel.lastSize);
     }
-    state.SetComplexityN(state.range(0));
 }
 
 void ReplaceCameraList(benchmark::State &state)
@@ -159,16 +146,15 @@ void ReplaceCameraList(benchmark::State &state)
             answer, given, [](bool, bool) {}, 0);
         benchmark::DoNotOptimize(tunnel.lastSize);
     }
-    state.SetComplexityN(state.range(0));
 }
 
 } // namespace
 
-BENCHMARK(BaselineJsonParse)->RangeMultiplier(4)->Range(625, 10000)->Complexity();
-BENCHMARK(BaselineWriteBody)->RangeMultiplier(4)->Range(625, 10000)->Complexity();
-BENCHMARK(ComposeSchedule)->RangeMultiplier(4)->Range(625, 10000)->Complexity();
-BENCHMARK(BaselineXmlPass)->RangeMultiplier(4)->Range(625, 10000)->Complexity();
-BENCHMARK(RemoveCameras)->RangeMultiplier(4)->Range(625, 10000)->Complexity();
-BENCHMARK(ReplaceCameraList)->RangeMultiplier(4)->Range(625, 10000)->Complexity();
+// At N and N/10: the per-item cost should not grow with the size.
+BENCHMARK(BaselineJsonParse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ComposeSchedule)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineXmlPass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveCameras)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReplaceCameraList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

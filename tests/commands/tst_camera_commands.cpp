@@ -22,6 +22,15 @@ QVariantMap group(const QString &cams)
     return {{"camRecGroupList", cameras(cams)}};
 }
 
+// "C_1/1 C_2/1 ..." up to C_count.
+QString numbered(int count)
+{
+    QStringList cams;
+    for (int i = 1; i <= count; ++i)
+        cams << QStringLiteral("C_%1/1").arg(i);
+    return cams.join(' ');
+}
+
 const QString Continuous = "KOLT2 Default Continuous Recording";
 const QString Event = "KOLT2 Default Event Recording";
 
@@ -40,6 +49,10 @@ INSTANTIATE_TEST_SUITE_P(UpdateCamRecSchedule, Commands, ::testing::Values(
     CommandRow{"removal matches by name and group only, the group read as text", "#5 Five [C_1/1 C_2/2]", "UpdateCamRecSchedule",
                move({entry("5", QVariantList{QVariantMap{{"Name", "C_1"}, {"GrpID", 1}, {"Model", "X"}}})}, {}),
                "GetRecTmcard(5), UpdRecTmcard(5)", "#5 Five [C_2/2]", false, "0"},
+    // Matched one camera at a time against the whole list, the removal grew with the square of the cameras.
+    CommandRow{"twenty thousand cameras move in one entry each way", "#5 Five [" + numbered(20000) + "] | #6 Six", "UpdateCamRecSchedule",
+               move({entry("5", numbered(20000))}, {entry("6", numbered(20000))}),
+               "GetRecTmcard(5), UpdRecTmcard(5), GetRecTmcard(6), UpdRecTmcard(6)", "#5 Five | #6 Six [" + numbered(20000) + "]", false, "0"},
     CommandRow{"camera of another group stays", "#5 Five [C_1/1 C_2/2]", "UpdateCamRecSchedule", move({entry("5", "C_1/2")}, {}),
                "GetRecTmcard(5), UpdRecTmcard(5)", "", false, "0"},
     // Checked first, so that no time card is left half moved.

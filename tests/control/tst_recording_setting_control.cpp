@@ -171,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, Messages, testing::Values(
     Row{"white_space_around_the_answer_is_ignored", [](auto &c, Done &d) { return c.RemoveTimecardCameraList(3, {camera("C_2", "4")}, d.take()); }, Read3 + back(Kept13), "ok", {}, "\r\n " + answer(Three) + " \n"},
     Row{"removal_checks_the_answer_frame", [](auto &c, Done &d) { return c.RemoveTimecardCameraList(3, {camera("C_1", "4")}, d.take()); }, Read3, "failed", Removal, "<InsRecTmcardRes>" + Head + Three + "</Tmcard></InsRecTmcardRes>"},
     Row{"camera_list_that_cannot_be_read_sends_nothing", [](auto &c, Done &d) { return c.RemoveTimecardCameraList(3, {camera("C_1", "4")}, d.take()); }, Read3, "failed", Removal, answer("<!-- <CamList> -->" + Three)},
+    // Edited inside the comment, the update was reported done with the real list unchanged.
+    Row{"camera_list_inside_a_comment_is_not_taken_for_the_list", [](auto &c, Done &d) { return c.RemoveTimecardCameraList(3, {camera("C_1", "4")}, d.take()); }, Read3, "failed", Removal, answer("<!-- <CamList></CamList> -->" + Three)},
     Row{"failed_read_sends_nothing", [](auto &c, Done &d) { return c.RemoveTimecardCameraList(3, {camera("C_1", "4")}, d.take()); }, Read3, "failed", Removal, "<GetRecTmcardRes>"},
     Row{"cameras_replaced", [](auto &c, Done &d) { return c.UpdateTimecardCameraList(answer(Three), {camera("C_9", "4")}, d.take(), 0); }, back(New9), "ok"},
     Row{"empty_list_removes_the_camera_list", [](auto &c, Done &d) { return c.UpdateTimecardCameraList(answer(Three), {}, d.take(), 0); }, back(""), "ok"},
@@ -178,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, Messages, testing::Values(
     Row{"update_keeps_elements_after_the_camera_list", [](auto &c, Done &d) { return c.UpdateTimecardCameraList(answer(Three, "<Extra>1</Extra>"), {camera("C_9", "4")}, d.take(), 0); }, back(New9, "<Extra>1</Extra>"), "ok"},
     Row{"declaration_and_white_space_before_the_answer_are_skipped", [](auto &c, Done &d) { return c.UpdateTimecardCameraList("\n<?xml version=\"1.0\"?>\n" + answer(Three), {camera("C_9", "4")}, d.take(), 0); }, back(New9), "ok"},
     Row{"update_checks_the_answer_frame", [](auto &c, Done &d) { return c.UpdateTimecardCameraList("<InsRecTmcardRes>" + Head + "</Tmcard></InsRecTmcardRes>", {}, d.take(), 0); }, ""},
+    Row{"update_leaves_a_camera_list_inside_a_comment_alone", [](auto &c, Done &d) { return c.UpdateTimecardCameraList(answer("<!-- <CamList></CamList> -->" + Three), {camera("C_9", "4")}, d.take(), 0); }, ""},
     Row{"unclosed_camera_list_is_refused", [](auto &c, Done &d) { return c.UpdateTimecardCameraList(answer("<CamList><Cam><Name>C_1</Name></Cam>"), {}, d.take(), 0); }, ""},
     Row{"update_from_an_empty_answer_is_refused", [](auto &c, Done &d) { return c.UpdateTimecardCameraList("", {}, d.take(), 0); }, ""}),
     [](const auto &row) { return row.param.name; });
