@@ -1,8 +1,9 @@
 #include "VariantTreeBuilder.h"
 
-#include <QHash>
 #include <QString>
 #include <QXmlStreamAttributes>
+
+#include <unordered_map>
 
 namespace {
 
@@ -11,84 +12,126 @@ constexpr std::size_t LinearLookupLimit = 8;
 
 const QString TextKey = QStringLiteral("#text");
 
+struct ViewHash
+{
+    std::size_t operator()(QStringView text) const noexcept { return qHash(text); }
+};
+
+// The values of one tag among an element's children. A lone value stays a
+// value; from the second on they gather in a list that no variant holds yet,
+// so that appending never copies it, and that becomes the variant (shared,
+// not copied) when the parent closes.
 struct Group
 {
     QString name;
-    // Values gather here and become one QVariantList when their parent
-    // closes: appending to a QVariantList held in a variant would copy it.
-    std::vector<QVariant> values;
-};
+    // The text the last element of this tag had, here or at this place
+    // under an earlier parent: siblings and cousins repeat their texts.
+    QString lastText;
+    QVariant first;
+    QVariantList values;
+    qsizetype count = 0;
 
-QVariant takeGroupValue(Group &group)
-{
-    if (group.values.size() == 1)
-        return std::move(group.values.front());
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(group.values.size()));
-    for (QVariant &value : group.values)
-        list.append(std::move(value));
-    return list;
-}
+    void add(QVariant value)
+    {
+        if (++count == 1) {
+            first = std::move(value);
+            return;
+        }
+        if (count == 2)
+            values.append(std::move(first));
+        values.append(std::move(value));
+    }
+
+    QVariant take()
+    {
+        QVariant value = count == 1 ? std::move(first) : QVariant(std::move(values));
+        first = QVariant();
+        values = QVariantList();
+        count = 0;
+        return value;
+    }
+};
 
 } // namespace
 
 struct VariantTreeBuilder::Frame
 {
     QVariantMap attributes;
+    // The element's own text, gathered here; kept between elements so that
+    // its buffer is not made again for each of them.
     QString text;
     bool hasContentText = false;
+    // The first `used` groups belong to the open element; those after it
+    // are left from earlier elements, for reuse.
     std::vector<Group> children;
-    QHash<QString, std::size_t> childIndex;
+    std::size_t used = 0;
+    // Keys view the names of the groups.
+    std::unordered_map<QStringView, std::size_t, ViewHash> childIndex;
     // Where this element's value goes in its parent.
     std::size_t groupInParent = 0;
+    // The keys and values of the attributes of the element before, by
+    // position: "<Ele B=...>" repeats its key and often its value.
+    std::vector<std::pair<QString, QString>> lastAttributes;
 
-    std::size_t groupFor(QStringView name)
+    std::size_t groupFor(QStringView name, TextPool &pool)
     {
-        if (!children.empty() && children.back().name == name)
-            return children.size() - 1;
-        if (children.size() <= LinearLookupLimit) {
-            for (std::size_t i = 0; i < children.size(); ++i) {
+        if (used > 0 && children[used - 1].name == name)
+            return used - 1;
+        if (used <= LinearLookupLimit) {
+            for (std::size_t i = 0; i < used; ++i) {
                 if (children[i].name == name)
                     return i;
             }
         } else {
-            const auto found = childIndex.constFind(name.toString());
-            if (found != childIndex.constEnd())
-                return found.value();
+            const auto found = childIndex.find(name);
+            if (found != childIndex.end())
+                return found->second;
         }
-        children.push_back(Group{name.toString(), {}});
-        const std::size_t index = children.size() - 1;
-        if (children.size() > LinearLookupLimit) {
-            if (childIndex.isEmpty()) {
-                for (std::size_t i = 0; i < children.size(); ++i)
-                    childIndex.insert(children[i].name, i);
+        if (children.size() == used)
+            children.emplace_back();
+        const std::size_t index = used++;
+        // Elements at one depth mostly have the children of the element
+        // before them, in the same order.
+        if (children[index].name != name)
+            children[index].name = pool.name(name);
+        if (used > LinearLookupLimit) {
+            if (childIndex.empty()) {
+                for (std::size_t i = 0; i < used; ++i)
+                    childIndex.emplace(QStringView(children[i].name), i);
             } else {
-                childIndex.insert(children.back().name, index);
+                childIndex.emplace(QStringView(children[index].name), index);
             }
         }
         return index;
     }
 
-    // Leaves the frame empty for reuse.
-    QVariant takeValue()
+    // Leaves the frame empty for reuse. lastText is the text the element
+    // before it at its place had.
+    QVariant takeValue(TextPool &pool, QString &lastText)
     {
         QVariant value;
-        if (children.empty() && attributes.isEmpty()) {
-            // Empty element: an empty, non-null string.
-            value = text.isNull() ? QStringLiteral("") : std::move(text);
+        if (used == 0 && attributes.isEmpty()) {
+            if (text.isEmpty()) {
+                // Empty element: an empty, non-null string.
+                value = QStringLiteral("");
+            } else {
+                if (lastText != text)
+                    lastText = pool.value(text);
+                value = lastText;
+            }
         } else {
             QVariantMap map = std::move(attributes);
-            for (Group &group : children)
-                map.insert(group.name, takeGroupValue(group));
+            for (std::size_t i = 0; i < used; ++i)
+                map.insert(children[i].name, children[i].take());
             // White space between child elements is layout, not content.
             if (hasContentText)
-                map.insert(TextKey, text);
-            value = map; // shared, not copied
+                map.insert(TextKey, QStringView(text).toString());
+            value = std::move(map);
         }
         attributes = QVariantMap();
-        text = QString();
+        text.resize(0);
         hasContentText = false;
-        children.clear();
+        used = 0;
         childIndex.clear();
         return value;
     }
@@ -103,15 +146,28 @@ bool VariantTreeBuilder::startElement(QStringView name, const QXmlStreamAttribut
 {
     if (m_depth >= static_cast<std::size_t>(MaxDepth))
         return false;
-    const std::size_t group = m_frames[m_depth].groupFor(name);
+    const std::size_t group = m_frames[m_depth].groupFor(name, m_pool);
     ++m_depth;
     if (m_frames.size() <= m_depth)
         m_frames.emplace_back();
     Frame &frame = m_frames[m_depth];
     frame.groupInParent = group;
-    for (const QXmlStreamAttribute &attribute : attributes)
-        frame.attributes.insert(QLatin1Char('@') + attribute.qualifiedName().toString(),
-                                attribute.value().toString());
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
+        const QXmlStreamAttribute &attribute = attributes[i];
+        if (std::size_t(i) == frame.lastAttributes.size())
+            frame.lastAttributes.emplace_back();
+        auto &[key, value] = frame.lastAttributes[std::size_t(i)];
+        const QStringView name = attribute.qualifiedName();
+        if (key.size() != name.size() + 1 || QStringView(key).sliced(1) != name) {
+            m_attributeKey.resize(0);
+            m_attributeKey += QLatin1Char('@');
+            m_attributeKey += name;
+            key = m_pool.name(m_attributeKey);
+        }
+        if (value != attribute.value())
+            value = m_pool.value(attribute.value());
+        frame.attributes.insert(key, value);
+    }
     return true;
 }
 
@@ -120,10 +176,9 @@ void VariantTreeBuilder::endElement()
     if (m_depth == 0)
         return;
     Frame &frame = m_frames[m_depth];
-    const std::size_t group = frame.groupInParent;
-    QVariant value = frame.takeValue();
+    Group &group = m_frames[m_depth - 1].children[frame.groupInParent];
+    group.add(frame.takeValue(m_pool, group.lastText));
     --m_depth;
-    m_frames[m_depth].children[group].values.push_back(std::move(value));
 }
 
 void VariantTreeBuilder::characters(QStringView text, bool whitespace)
@@ -139,11 +194,10 @@ void VariantTreeBuilder::characters(QStringView text, bool whitespace)
 QVariant VariantTreeBuilder::takeResult()
 {
     Frame &document = m_frames.front();
-    if (m_depth != 0 || document.children.size() != 1 ||
-        document.children.front().values.size() != 1)
+    if (m_depth != 0 || document.used != 1 || document.children.front().count != 1)
         return {};
     QVariantMap root;
-    root.insert(document.children.front().name, document.children.front().values.front());
-    document.children.clear();
+    root.insert(document.children.front().name, document.children.front().take());
+    document.used = 0;
     return root;
 }

@@ -1,0 +1,36 @@
+#include "TextPool.h"
+
+namespace {
+
+// Values longer than this are seldom repeated (names, dates of a period).
+constexpr qsizetype MaxPooledValue = 32;
+// A few hundred distinct values repeat in a real answer.
+constexpr std::size_t MaxPooledTexts = 4096;
+
+} // namespace
+
+QString TextPool::name(QStringView text)
+{
+    return pooled(text, true);
+}
+
+QString TextPool::value(QStringView text)
+{
+    if (text.isEmpty() || text.size() > MaxPooledValue)
+        return text.toString();
+    return pooled(text, m_texts.size() < MaxPooledTexts);
+}
+
+QString TextPool::pooled(QStringView text, bool keep)
+{
+    const auto found = m_texts.find(text);
+    if (found != m_texts.end())
+        return found->second;
+    QString owned = text.toString();
+    if (keep) {
+        // The key views the characters of the value it is stored with.
+        const QStringView key(owned);
+        m_texts.emplace(key, owned);
+    }
+    return owned;
+}
