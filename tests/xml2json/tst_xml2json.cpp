@@ -60,4 +60,33 @@ TEST_P(Converter, GivesTheTree)
 INSTANTIATE_TEST_SUITE_P(Texts, Converter, testing::ValuesIn(rows),
                          [](const auto &info) { return info.param.name; });
 
+// The converter hands a long answer to the reader 32 Ki characters at a
+// time: whatever stands across that boundary is read as in one piece.
+TEST(LongAnswer, ReadsAsInOnePieceWhateverCrossesTheReadersPortions)
+{
+    const std::tuple<const char *, QString, QString> rows[] = {
+        {"line end", "a\r\nb", "a\nb"},
+        {"entity and character reference", "&amp;&#x42;", "&B"},
+        {"surrogate pair", QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"CDATA", "<![CDATA[<b>]]>", "<b>"}};
+    const QString tail = "</a>";
+    for (const auto &[name, text, read] : rows) {
+        for (int pad = 32 * 1024 - 12; pad <= 32 * 1024 + 2; ++pad) {
+            const QString head = "<a>" + QString(pad - 3, 'x');
+            const QVariant tree = XML2Json().parse(head + text + tail);
+            EXPECT_EQ(tree.toMap().value("a").toString(), head.mid(3) + read) << name << " " << pad;
+        }
+    }
+    const std::tuple<const char *, QString, bool> ends[] = {
+        {"a second root after the boundary is refused", "<b/>", false},
+        {"text after the root is refused", "x", false},
+        {"white space and a comment after the root are read", " <!-- c -->\n", true}};
+    for (const auto &[name, after, valid] : ends) {
+        for (int pad = 32 * 1024 - 6; pad <= 32 * 1024 - 2; ++pad) {
+            const QString document = "<a>" + QString(pad - 3, 'x') + "</a>" + after;
+            EXPECT_EQ(XML2Json().parse(document).isValid(), valid) << name << " " << pad;
+        }
+    }
+}
+
 } // namespace
