@@ -161,6 +161,9 @@ QString PluginRecordingScheduleSettingSrv::ParseSchedule(const QList<QVariant> &
     if (document.endsWith(QLatin1Char(',')))
         document.chop(1);
     document += QLatin1String("]}");
+    // Grown ahead while written: a reply of many documents would otherwise
+    // hold up to twice their size.
+    document.squeeze();
     return document;
 }
 
