@@ -30,7 +30,12 @@ QString text(const QVariant &value)
 double number(const QVariant &value)
 {
     bool ok = false;
-    const double result = value.toDouble(&ok);
+    // Texts, as the converter gives every value, are read directly: the
+    // variant's own conversion reads them the same way, through a lookup of
+    // the conversion for each of the hundreds of thousands of values.
+    const double result = value.typeId() == QMetaType::QString
+                              ? static_cast<const QString *>(value.constData())->toDouble(&ok)
+                              : value.toDouble(&ok);
     return ok && std::isfinite(result) ? result : 0.0;
 }
 

@@ -6,6 +6,9 @@ namespace {
 constexpr qsizetype MaxPooledValue = 32;
 // A few hundred distinct values repeat in a real answer.
 constexpr std::size_t MaxPooledTexts = 4096;
+// Keys of small maps: a day entry's is 8 characters, a period's 60.
+constexpr qsizetype MaxLeafKey = 128;
+constexpr qsizetype MaxLeafMaps = 4096;
 
 } // namespace
 
@@ -33,4 +36,16 @@ QString TextPool::pooled(QStringView text, bool keep)
         m_texts.emplace(key, owned);
     }
     return owned;
+}
+
+const QVariant *TextPool::leafMap(const QString &key) const
+{
+    const auto found = m_leafMaps.constFind(key);
+    return found == m_leafMaps.constEnd() ? nullptr : &found.value();
+}
+
+void TextPool::keepLeafMap(const QString &key, const QVariant &map)
+{
+    if (key.size() <= MaxLeafKey && m_leafMaps.size() < MaxLeafMaps)
+        m_leafMaps.insert(key, map);
 }

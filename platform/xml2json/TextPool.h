@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QHashFunctions>
+#include <QHash>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 
 #include <unordered_map>
 
-// Texts that repeat through one document, held once and shared by every
-// node of the tree that has them. An answer of a thousand time cards repeats
+// Texts that repeat through one document, and small maps of texts, held
+// once and shared by every node of the tree that has them. An answer of a thousand time cards repeats
 // a few dozen tags and a few hundred short values ("1", "false", "Weekly")
 // hundreds of thousands of times; each would otherwise be an allocation of
 // its own, made while reading and freed with the tree.
@@ -21,6 +22,12 @@ public:
     // grow the pool with the document.
     QString value(QStringView text);
 
+    // A map of a few texts made before with the same key, shared; null when
+    // there is none.
+    const QVariant *leafMap(const QString &key) const;
+    // Kept while the key is short and the pool has room.
+    void keepLeafMap(const QString &key, const QVariant &map);
+
 private:
     struct Hash
     {
@@ -30,4 +37,5 @@ private:
 
     // Each key views the characters of its own value, which never change.
     std::unordered_map<QStringView, QString, Hash> m_texts;
+    QHash<QString, QVariant> m_leafMaps;
 };

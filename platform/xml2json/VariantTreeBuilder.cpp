@@ -9,6 +9,8 @@ namespace {
 
 // More distinct child tags than this are looked up through a hash.
 constexpr std::size_t LinearLookupLimit = 8;
+// Maps of more entries than this are seldom repeated whole.
+constexpr std::size_t MaxLeafEntries = 4;
 
 const QString TextKey = QStringLiteral("#text");
 
@@ -56,7 +58,9 @@ struct Group
 
 struct VariantTreeBuilder::Frame
 {
-    QVariantMap attributes;
+    // The element's attributes are the first attributeCount entries of
+    // lastAttributes.
+    std::size_t attributeCount = 0;
     // The element's own text, gathered here; kept between elements so that
     // its buffer is not made again for each of them.
     QString text;
@@ -105,12 +109,58 @@ struct VariantTreeBuilder::Frame
         return index;
     }
 
+    // Whether the element is a map of a few texts (attributes and children
+    // that occur once): the day entries, intervals and periods of every time
+    // frame repeat a handful of such maps, and each is made once and shared.
+    bool isLeafMap() const
+    {
+        if (attributeCount + used > MaxLeafEntries)
+            return false;
+        for (std::size_t i = 0; i < used; ++i) {
+            if (children[i].count != 1 || children[i].first.typeId() != QMetaType::QString)
+                return false;
+        }
+        return true;
+    }
+
+    // What identifies a leaf map: its keys and texts in document order, each
+    // ended by a character that XML text cannot hold.
+    void writeLeafKey(QString &key) const
+    {
+        key.resize(0);
+        const auto add = [&key](QStringView name, QStringView value) {
+            key += name;
+            key += QChar(1);
+            key += value;
+            key += QChar(2);
+        };
+        for (std::size_t i = 0; i < attributeCount; ++i)
+            add(lastAttributes[i].first, lastAttributes[i].second);
+        for (std::size_t i = 0; i < used; ++i)
+            add(children[i].name, *static_cast<const QString *>(children[i].first.constData()));
+        if (hasContentText)
+            add(TextKey, text);
+    }
+
+    QVariant takeMap()
+    {
+        QVariantMap map;
+        for (std::size_t i = 0; i < attributeCount; ++i)
+            map.insert(lastAttributes[i].first, lastAttributes[i].second);
+        for (std::size_t i = 0; i < used; ++i)
+            map.insert(children[i].name, children[i].take());
+        // White space between child elements is layout, not content.
+        if (hasContentText)
+            map.insert(TextKey, QStringView(text).toString());
+        return map;
+    }
+
     // Leaves the frame empty for reuse. lastText is the text the element
-    // before it at its place had.
-    QVariant takeValue(TextPool &pool, QString &lastText)
+    // before it at its place had; leafKey room to write a leaf map's key.
+    QVariant takeValue(TextPool &pool, QString &lastText, QString &leafKey)
     {
         QVariant value;
-        if (used == 0 && attributes.isEmpty()) {
+        if (used == 0 && attributeCount == 0) {
             if (text.isEmpty()) {
                 // Empty element: an empty, non-null string.
                 value = QStringLiteral("");
@@ -119,16 +169,20 @@ struct VariantTreeBuilder::Frame
                     lastText = pool.value(text);
                 value = lastText;
             }
+        } else if (isLeafMap()) {
+            writeLeafKey(leafKey);
+            if (const QVariant *shared = pool.leafMap(leafKey)) {
+                value = *shared;
+                for (std::size_t i = 0; i < used; ++i)
+                    children[i].take();
+            } else {
+                value = takeMap();
+                pool.keepLeafMap(leafKey, value);
+            }
         } else {
-            QVariantMap map = std::move(attributes);
-            for (std::size_t i = 0; i < used; ++i)
-                map.insert(children[i].name, children[i].take());
-            // White space between child elements is layout, not content.
-            if (hasContentText)
-                map.insert(TextKey, QStringView(text).toString());
-            value = std::move(map);
+            value = takeMap();
         }
-        attributes = QVariantMap();
+        attributeCount = 0;
         text.resize(0);
         hasContentText = false;
         used = 0;
@@ -152,6 +206,7 @@ bool VariantTreeBuilder::startElement(QStringView name, const QXmlStreamAttribut
         m_frames.emplace_back();
     Frame &frame = m_frames[m_depth];
     frame.groupInParent = group;
+    frame.attributeCount = std::size_t(attributes.size());
     for (qsizetype i = 0; i < attributes.size(); ++i) {
         const QXmlStreamAttribute &attribute = attributes[i];
         if (std::size_t(i) == frame.lastAttributes.size())
@@ -166,7 +221,6 @@ bool VariantTreeBuilder::startElement(QStringView name, const QXmlStreamAttribut
         }
         if (value != attribute.value())
             value = m_pool.value(attribute.value());
-        frame.attributes.insert(key, value);
     }
     return true;
 }
@@ -177,7 +231,7 @@ void VariantTreeBuilder::endElement()
         return;
     Frame &frame = m_frames[m_depth];
     Group &group = m_frames[m_depth - 1].children[frame.groupInParent];
-    group.add(frame.takeValue(m_pool, group.lastText));
+    group.add(frame.takeValue(m_pool, group.lastText, m_leafKey));
     --m_depth;
 }
 

@@ -42,4 +42,6 @@ private:
     TextPool m_pool;
     // Where an attribute's key ('@' and its name) is put together.
     QString m_attributeKey;
+    // Where the key of a small map of texts is put together.
+    QString m_leafKey;
 };
