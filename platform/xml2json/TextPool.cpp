@@ -6,9 +6,8 @@ namespace {
 constexpr qsizetype MaxPooledValue = 32;
 // A few hundred distinct values repeat in a real answer.
 constexpr std::size_t MaxPooledTexts = 4096;
-// Keys of small maps: a day entry's is 8 characters, a period's 60.
-constexpr qsizetype MaxLeafKey = 128;
-constexpr qsizetype MaxLeafMaps = 4096;
+// Distinct maps and lists kept; those met once each (cameras) fill it.
+constexpr qsizetype MaxShared = 16384;
 
 } // namespace
 
@@ -38,14 +37,17 @@ QString TextPool::pooled(QStringView text, bool keep)
     return owned;
 }
 
-const QVariant *TextPool::leafMap(const QString &key) const
+const std::pair<QVariant, int> *TextPool::shared(const QString &key) const
 {
-    const auto found = m_leafMaps.constFind(key);
-    return found == m_leafMaps.constEnd() ? nullptr : &found.value();
+    const auto found = m_shared.constFind(key);
+    return found == m_shared.constEnd() ? nullptr : &found.value();
 }
 
-void TextPool::keepLeafMap(const QString &key, const QVariant &map)
+int TextPool::keep(const QString &key, const QVariant &value)
 {
-    if (key.size() <= MaxLeafKey && m_leafMaps.size() < MaxLeafMaps)
-        m_leafMaps.insert(key, map);
+    if (key.size() > MaxSharedKey || m_shared.size() >= MaxShared)
+        return -1;
+    const int number = int(m_shared.size());
+    m_shared.insert(key, {value, number});
+    return number;
 }

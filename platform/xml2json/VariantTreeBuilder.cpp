@@ -9,15 +9,64 @@ namespace {
 
 // More distinct child tags than this are looked up through a hash.
 constexpr std::size_t LinearLookupLimit = 8;
-// Maps of more entries than this are seldom repeated whole.
-constexpr std::size_t MaxLeafEntries = 4;
+// Maps of more entries than this are not looked for among earlier ones.
+constexpr std::size_t MaxSharedEntries = 40;
 
 const QString TextKey = QStringLiteral("#text");
+
+// The characters that put keys of shared values together. XML text cannot
+// hold them, so no name or text can be mistaken for them.
+constexpr QChar NameEnd(1);
+constexpr QChar EntryEnd(2);
+constexpr QChar TextMark(3);
+constexpr QChar NumberMark(4);
+constexpr QChar ItemEnd(5);
 
 struct ViewHash
 {
     std::size_t operator()(QStringView text) const noexcept { return qHash(text); }
 };
+
+// What a value is, for the keys of the maps and lists that hold it: its text,
+// or the number of the shared map or list it is. Unknown for a map or list
+// that is not shared.
+struct Identity
+{
+    QString text;
+    int number = -1;
+    bool known = false;
+
+    static Identity ofText(QString text) { return {std::move(text), -1, true}; }
+    static Identity ofShared(int number) { return {QString(), number, number >= 0}; }
+
+    void writeTo(QString &key) const
+    {
+        if (number < 0) {
+            key += TextMark;
+            key += text;
+        } else {
+            key += NumberMark;
+            key += QChar(char16_t(number & 0xffff));
+            key += QChar(char16_t(number >> 16));
+        }
+    }
+};
+
+struct Value
+{
+    QVariant variant;
+    Identity identity;
+};
+
+// The variant that stands for key among those made before, or value, kept
+// for those to come.
+Value sharedValue(TextPool &pool, const QString &key, QVariant value)
+{
+    if (const std::pair<QVariant, int> *shared = pool.shared(key))
+        return {shared->first, Identity::ofShared(shared->second)};
+    const int number = pool.keep(key, value);
+    return {std::move(value), Identity::ofShared(number)};
+}
 
 // The values of one tag among an element's children. A lone value stays a
 // value; from the second on they gather in a list that no variant holds yet,
@@ -29,25 +78,50 @@ struct Group
     // The text the last element of this tag had, here or at this place
     // under an earlier parent: siblings and cousins repeat their texts.
     QString lastText;
-    QVariant first;
+    Value first;
     QVariantList values;
+    // The list's key while every value in it has an identity.
+    QString listKey;
+    bool listKnown = true;
     qsizetype count = 0;
 
-    void add(QVariant value)
+    void add(Value value)
     {
         if (++count == 1) {
             first = std::move(value);
             return;
         }
-        if (count == 2)
-            values.append(std::move(first));
-        values.append(std::move(value));
+        if (count == 2) {
+            listKey.resize(0);
+            listKnown = true;
+            addItem(first.identity);
+            values.append(std::move(first.variant));
+            first = Value();
+        }
+        addItem(value.identity);
+        values.append(std::move(value.variant));
     }
 
-    QVariant take()
+    void addItem(const Identity &identity)
     {
-        QVariant value = count == 1 ? std::move(first) : QVariant(std::move(values));
-        first = QVariant();
+        // A long list is not looked for: its key would only grow.
+        listKnown = listKnown && identity.known && listKey.size() <= TextPool::MaxSharedKey;
+        if (listKnown) {
+            identity.writeTo(listKey);
+            listKey += ItemEnd;
+        }
+    }
+
+    Value take(TextPool &pool)
+    {
+        Value value;
+        if (count == 1)
+            value = std::move(first);
+        else if (listKnown)
+            value = sharedValue(pool, listKey, QVariant(std::move(values)));
+        else
+            value.variant = QVariant(std::move(values));
+        first = Value();
         values = QVariantList();
         count = 0;
         return value;
@@ -76,6 +150,8 @@ struct VariantTreeBuilder::Frame
     // The keys and values of the attributes of the element before, by
     // position: "<Ele B=...>" repeats its key and often its value.
     std::vector<std::pair<QString, QString>> lastAttributes;
+    // The children's values while the element's map is made.
+    std::vector<Value> taken;
 
     std::size_t groupFor(QStringView name, TextPool &pool)
     {
@@ -109,78 +185,72 @@ struct VariantTreeBuilder::Frame
         return index;
     }
 
-    // Whether the element is a map of a few texts (attributes and children
-    // that occur once): the day entries, intervals and periods of every time
-    // frame repeat a handful of such maps, and each is made once and shared.
-    bool isLeafMap() const
+    // The element's map, and the key it is shared by when every entry has
+    // an identity and there are not too many: time frames, their day
+    // entries, intervals and periods repeat through an answer, each map then
+    // made once. Written in document order.
+    Value takeMap(TextPool &pool, QString &key)
     {
-        if (attributeCount + used > MaxLeafEntries)
-            return false;
+        std::vector<Value> &entries = taken;
+        entries.resize(used);
+        bool known = attributeCount + used <= MaxSharedEntries;
         for (std::size_t i = 0; i < used; ++i) {
-            if (children[i].count != 1 || children[i].first.typeId() != QMetaType::QString)
-                return false;
+            entries[i] = children[i].take(pool);
+            known = known && entries[i].identity.known;
         }
-        return true;
-    }
-
-    // What identifies a leaf map: its keys and texts in document order, each
-    // ended by a character that XML text cannot hold.
-    void writeLeafKey(QString &key) const
-    {
-        key.resize(0);
-        const auto add = [&key](QStringView name, QStringView value) {
-            key += name;
-            key += QChar(1);
-            key += value;
-            key += QChar(2);
-        };
-        for (std::size_t i = 0; i < attributeCount; ++i)
-            add(lastAttributes[i].first, lastAttributes[i].second);
-        for (std::size_t i = 0; i < used; ++i)
-            add(children[i].name, *static_cast<const QString *>(children[i].first.constData()));
-        if (hasContentText)
-            add(TextKey, text);
-    }
-
-    QVariant takeMap()
-    {
+        if (known) {
+            key.resize(0);
+            const auto add = [&key](QStringView name, const Identity &identity) {
+                if (key.size() > TextPool::MaxSharedKey)
+                    return;
+                key += name;
+                key += NameEnd;
+                identity.writeTo(key);
+                key += EntryEnd;
+            };
+            for (std::size_t i = 0; i < attributeCount; ++i)
+                add(lastAttributes[i].first, Identity::ofText(lastAttributes[i].second));
+            for (std::size_t i = 0; i < used; ++i)
+                add(children[i].name, entries[i].identity);
+            if (hasContentText)
+                add(TextKey, Identity::ofText(text));
+            if (const std::pair<QVariant, int> *shared = pool.shared(key)) {
+                entries.clear();
+                return {shared->first, Identity::ofShared(shared->second)};
+            }
+        }
         QVariantMap map;
         for (std::size_t i = 0; i < attributeCount; ++i)
             map.insert(lastAttributes[i].first, lastAttributes[i].second);
         for (std::size_t i = 0; i < used; ++i)
-            map.insert(children[i].name, children[i].take());
+            map.insert(children[i].name, std::move(entries[i].variant));
         // White space between child elements is layout, not content.
         if (hasContentText)
             map.insert(TextKey, QStringView(text).toString());
-        return map;
+        entries.clear();
+        if (!known)
+            return {QVariant(std::move(map)), Identity()};
+        QVariant value(std::move(map));
+        return {value, Identity::ofShared(pool.keep(key, value))};
     }
 
     // Leaves the frame empty for reuse. lastText is the text the element
-    // before it at its place had; leafKey room to write a leaf map's key.
-    QVariant takeValue(TextPool &pool, QString &lastText, QString &leafKey)
+    // before it at its place had; key room to write a shared map's key.
+    Value takeValue(TextPool &pool, QString &lastText, QString &key)
     {
-        QVariant value;
+        Value value;
         if (used == 0 && attributeCount == 0) {
             if (text.isEmpty()) {
                 // Empty element: an empty, non-null string.
-                value = QStringLiteral("");
+                const QString empty = QStringLiteral("");
+                value = {empty, Identity::ofText(empty)};
             } else {
                 if (lastText != text)
                     lastText = pool.value(text);
-                value = lastText;
-            }
-        } else if (isLeafMap()) {
-            writeLeafKey(leafKey);
-            if (const QVariant *shared = pool.leafMap(leafKey)) {
-                value = *shared;
-                for (std::size_t i = 0; i < used; ++i)
-                    children[i].take();
-            } else {
-                value = takeMap();
-                pool.keepLeafMap(leafKey, value);
+                value = {lastText, Identity::ofText(lastText)};
             }
         } else {
-            value = takeMap();
+            value = takeMap(pool, key);
         }
         attributeCount = 0;
         text.resize(0);
@@ -212,11 +282,12 @@ bool VariantTreeBuilder::startElement(QStringView name, const QXmlStreamAttribut
         if (std::size_t(i) == frame.lastAttributes.size())
             frame.lastAttributes.emplace_back();
         auto &[key, value] = frame.lastAttributes[std::size_t(i)];
-        const QStringView name = attribute.qualifiedName();
-        if (key.size() != name.size() + 1 || QStringView(key).sliced(1) != name) {
+        const QStringView attributeName = attribute.qualifiedName();
+        if (key.size() != attributeName.size() + 1 ||
+            QStringView(key).sliced(1) != attributeName) {
             m_attributeKey.resize(0);
             m_attributeKey += QLatin1Char('@');
-            m_attributeKey += name;
+            m_attributeKey += attributeName;
             key = m_pool.name(m_attributeKey);
         }
         if (value != attribute.value())
@@ -231,7 +302,7 @@ void VariantTreeBuilder::endElement()
         return;
     Frame &frame = m_frames[m_depth];
     Group &group = m_frames[m_depth - 1].children[frame.groupInParent];
-    group.add(frame.takeValue(m_pool, group.lastText, m_leafKey));
+    group.add(frame.takeValue(m_pool, group.lastText, m_sharedKey));
     --m_depth;
 }
 
@@ -251,7 +322,7 @@ QVariant VariantTreeBuilder::takeResult()
     if (m_depth != 0 || document.used != 1 || document.children.front().count != 1)
         return {};
     QVariantMap root;
-    root.insert(document.children.front().name, document.children.front().take());
+    root.insert(document.children.front().name, document.children.front().take(m_pool).variant);
     document.used = 0;
     return root;
 }

@@ -35,6 +35,9 @@ const Row rows[] = {
      "<Tmcard><TmcardID>2</TmcardID><Mapping><Ele/><Ele/></Mapping></Tmcard></GetRecTmcardRes>",
      R"({"GetRecTmcardRes":{"Tmcard":[{"TmcardID":"1","Mapping":{"Ele":{"DayList":{"Ele":{"@B":"1.0"}}}},"CamList":{"Cam":{"Name":"C_1"}}},)"
      R"({"TmcardID":"2","Mapping":{"Ele":["",""]}}]}})"},
+    {"repeated_maps_and_lists_read_as_written_each_time_one_text_apart",
+     "<a><b><c x=\"1\"/><c x=\"1\"><d>t</d></c></b><b><c x=\"1\"/><c x=\"1\"><d>u</d></c></b><b><c x=\"1\"/><c x=\"1\"><d>t</d></c></b><b><c>1</c><c x=\"1\"><d>t</d></c></b></a>",
+     R"({"a":{"b":[{"c":[{"@x":"1"},{"@x":"1","d":"t"}]},{"c":[{"@x":"1"},{"@x":"1","d":"u"}]},{"c":[{"@x":"1"},{"@x":"1","d":"t"}]},{"c":["1",{"@x":"1","d":"t"}]}]}})"},
     {"a_thousand_levels_are_read", repeated("<a>", 1000) + 'x' + repeated("</a>", 1000), repeated(R"({"a":)", 1000).toLatin1() + R"("x")" + QByteArray(1000, '}')},
     {"empty_input_is_refused", "", ""},
     {"unclosed_root_is_refused", "<a><b>1</b>", ""},
