@@ -118,9 +118,9 @@ struct Group
         if (count == 1)
             value = std::move(first);
         else if (listKnown)
-            value = sharedValue(pool, listKey, QVariant(std::move(values)));
+            value = sharedValue(pool, listKey, QVariant(values));
         else
-            value.variant = QVariant(std::move(values));
+            value.variant = QVariant(values);
         first = Value();
         values = QVariantList();
         count = 0;
@@ -223,14 +223,14 @@ struct VariantTreeBuilder::Frame
         for (std::size_t i = 0; i < attributeCount; ++i)
             map.insert(lastAttributes[i].first, lastAttributes[i].second);
         for (std::size_t i = 0; i < used; ++i)
-            map.insert(children[i].name, std::move(entries[i].variant));
+            map.insert(children[i].name, entries[i].variant);
         // White space between child elements is layout, not content.
         if (hasContentText)
             map.insert(TextKey, QStringView(text).toString());
         entries.clear();
         if (!known)
-            return {QVariant(std::move(map)), Identity()};
-        QVariant value(std::move(map));
+            return {QVariant(map), Identity()};
+        const QVariant value(map);
         return {value, Identity::ofShared(pool.keep(key, value))};
     }
 

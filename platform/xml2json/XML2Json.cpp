@@ -9,7 +9,7 @@ namespace {
 // Characters handed to the reader at a time. The reader keeps a UTF-8 copy
 // of everything it was given and a decoded copy of it: fed whole, a 10 MB
 // answer would cost three times its size again while it is read.
-constexpr qsizetype ChunkSize = 32 * 1024;
+constexpr qsizetype ChunkSize = qsizetype(32) * 1024;
 
 // The answer's text, handed to the reader a chunk at a time.
 class ChunkedInput
