@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -80,17 +81,61 @@ std::vector<std::pair<qint64, qint64>> dayRuns(const QVariant &days)
     return runs;
 }
 
-// The trigger elements as keys of a time card's map, made once: a document
-// of many event frames would otherwise make them again for every frame.
-const std::array<QString, Triggers::Rows.size()> &elementKeys()
+// Each row of the trigger table as a time card's map names it, and as the
+// document writes it for either value, made once: a document of many event
+// frames would otherwise make them again for every frame.
+struct RowTexts
 {
-    static const auto keys = [] {
-        std::array<QString, Triggers::Rows.size()> made;
-        for (std::size_t i = 0; i < made.size(); ++i)
-            made[i] = Triggers::Rows[i].element;
+    QString element;
+    std::array<QString, 2> entry; // "\"key\":false", "\"key\":true"
+};
+using TriggerValues = std::array<const QVariant *, Triggers::Rows.size()>;
+
+const std::array<RowTexts, Triggers::Rows.size()> &rowTexts()
+{
+    static const auto texts = [] {
+        std::array<RowTexts, Triggers::Rows.size()> made;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const Triggers::Row &row = Triggers::Rows[i];
+            const QString key = QLatin1Char('"') + row.key + QLatin1String("\":");
+            made[i] = {row.element, {key + QLatin1String("false"), key + QLatin1String("true")}};
+        }
         return made;
     }();
-    return keys;
+    return texts;
+}
+
+// The rows in the order in which a time card's map sorts their elements.
+const std::array<std::size_t, Triggers::Rows.size()> &rowsByElement()
+{
+    static const auto order = [] {
+        std::array<std::size_t, Triggers::Rows.size()> rows;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = i;
+        std::sort(rows.begin(), rows.end(), [](std::size_t a, std::size_t b) {
+            return rowTexts()[a].element < rowTexts()[b].element;
+        });
+        return rows;
+    }();
+    return order;
+}
+
+// Each row's value in an event frame, null where the frame has no element:
+// one walk over the sorted map beside the rows sorted alike.
+TriggerValues triggerValues(const QVariantMap &mapping)
+{
+    TriggerValues values{};
+    auto it = mapping.cbegin();
+    for (const std::size_t row : rowsByElement()) {
+        const QString &element = rowTexts()[row].element;
+        while (it != mapping.cend() && it.key() < element)
+            ++it;
+        if (it == mapping.cend())
+            break;
+        if (it.key() == element)
+            values[row] = &it.value();
+    }
+    return values;
 }
 
 // The (Top, Bottom) texts of a frame's intervals, in hours.
@@ -138,11 +183,36 @@ void appendRectangles(QString &document, const std::vector<std::pair<qint64, qin
     }
 }
 
+// What an event frame's trigger elements hold, as where the texts' characters
+// lie and how many there are: texts that share their characters are equal.
+// Empty when a value is not a text.
+using TriggerTexts = std::array<std::pair<const QChar *, qsizetype>, Triggers::Rows.size()>;
+
+std::optional<TriggerTexts> triggerTexts(const QVariantMap &mapping)
+{
+    TriggerTexts texts{};
+    const TriggerValues values = triggerValues(mapping);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!values[i])
+            continue;
+        if (values[i]->typeId() != QMetaType::QString)
+            return std::nullopt;
+        const QString &text = *static_cast<const QString *>(values[i]->constData());
+        texts[i] = {text.constData(), text.size()};
+    }
+    return texts;
+}
+
 } // namespace
 
 QString PluginRecordingScheduleSettingSrv::ParseSchedule(const QList<QVariant> &mappings) const
 {
     QString document = QStringLiteral("{\"Rectangles\":[");
+    // The trigger events of the last event frame, written again for a frame
+    // whose trigger elements hold the very same texts: the converter shares
+    // the texts that repeat, and frames mostly repeat their triggers.
+    std::optional<TriggerTexts> lastTexts;
+    QString lastTriggers;
     for (const QVariant &entry : mappings) {
         const QVariantMap mapping = entry.toMap();
         const QString modeText = text(mapping.value(TimecardKey::RecMode));
@@ -153,14 +223,25 @@ QString PluginRecordingScheduleSettingSrv::ParseSchedule(const QList<QVariant> &
                         QLatin1String(",\"Right\":-1,\"Top\":-1},");
             continue;
         }
+        QString triggers;
+        if (modeText == RecordingMode::Event) {
+            std::optional<TriggerTexts> texts = triggerTexts(mapping);
+            if (!texts || texts != lastTexts)
+                lastTriggers = ParseTriggerEvents(mapping);
+            lastTexts = std::move(texts);
+            triggers = lastTriggers;
+        }
         appendRectangles(
             document, dayRuns(frame.value(TimecardKey::DayList).toMap().value(TimecardKey::Ele)),
             intervals(frame.value(TimecardKey::Intervals).toMap().value(TimecardKey::Ele)), mode,
-            modeText == RecordingMode::Event ? ParseTriggerEvents(mapping) : QString());
+            triggers);
     }
     if (document.endsWith(QLatin1Char(',')))
         document.chop(1);
     document += QLatin1String("]}");
+    // Grown ahead while written: a reply of many documents would otherwise
+    // hold up to twice their size.
+    document.squeeze();
     return document;
 }
 
@@ -171,23 +252,20 @@ QString PluginRecordingScheduleSettingSrv::ParseTriggerEvents(const QVariantMap 
     const bool rising = flag(mapping.value(TimecardKey::StopUntilDIRising));
 
     QString triggers = QStringLiteral(",\"triggerEvents\":{");
+    const TriggerValues values = triggerValues(mapping);
     // The rows of one kind in table order; an optional one only when the time
     // card has its element: a server that does not know an analytic leaves
     // it out, and so does the document.
     const auto writeRows = [&](Triggers::Row::Kind kind) {
         for (std::size_t i = 0; i < Triggers::Rows.size(); ++i) {
-            const Triggers::Row &row = Triggers::Rows[i];
-            if (row.kind != kind)
+            if (Triggers::Rows[i].kind != kind)
                 continue;
-            const auto found = mapping.constFind(elementKeys()[i]);
-            if (kind == Triggers::Row::OptionalFlag && found == mapping.constEnd())
+            const QVariant *value = values[i];
+            if (kind == Triggers::Row::OptionalFlag && !value)
                 continue;
             if (!triggers.endsWith(QLatin1Char('{')))
                 triggers += QLatin1Char(',');
-            triggers += QLatin1Char('"');
-            triggers += row.key;
-            triggers += QLatin1String("\":");
-            triggers += boolText(found != mapping.constEnd() && flag(*found));
+            triggers += rowTexts()[i].entry[value && flag(*value) ? 1 : 0];
         }
     };
     writeRows(Triggers::Row::Flag);

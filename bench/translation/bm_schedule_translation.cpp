@@ -1,17 +1,20 @@
 // How the schedule document grows with the time card: one time card with many
 // Mapping elements, and many time cards for "GetAllScheduleRecInfo". Both run
 // through Request with a control that hands the time cards back at once. The
-// baseline writes the same variant tree as JSON with QJsonDocument, a plain
-// linear walk, so that the ratio between the two shows whether the
-// translation keeps pace as the input grows.
+// baseline is what writing the same rectangles costs at the least: the
+// documents the translation gives, read once into QJsonDocuments before the
+// timing, then written with QJsonDocument::toJson(Compact) in the loop.
 
 #include "AnsweringControl.h"
 #include "PluginRecordingScheduleSettingSrv.h"
 #include "RequestSenderInfo.h"
 
 #include <QJsonDocument>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -90,17 +93,26 @@ QList<QVariant> timecards(int count)
     return result;
 }
 
+// The schedule documents of one "GetAllScheduleRecInfo" reply.
+QStringList translate(PluginRecordingScheduleSettingSrv &plugin)
+{
+    QStringList documents;
+    plugin.Request(QStringLiteral("GetAllScheduleRecInfo"), QVariant(), RequestSenderInfo{},
+                   [&](bool, const QString &, const QString &, const QVariant &data) {
+                       for (const QVariant &entry : data.toList())
+                           documents << entry.toMap().value("CustomizeContent").toString();
+                   });
+    return documents;
+}
+
 void runAllScheduleRecInfo(benchmark::State &state, const QList<QVariant> &input)
 {
     PluginRecordingScheduleSettingSrv plugin;
     plugin.SetRecordingSettingControl(QSharedPointer<AnsweringControl>::create(input));
     qsizetype written = 0;
     for (auto _ : state) {
-        plugin.Request(QStringLiteral("GetAllScheduleRecInfo"), QVariant(), RequestSenderInfo{},
-                       [&](bool, const QString &, const QString &, const QVariant &data) {
-                           for (const QVariant &entry : data.toList())
-                               written += entry.toMap().value("CustomizeContent").toString().size();
-                       });
+        for (const QString &document : translate(plugin))
+            written += document.size();
     }
     benchmark::DoNotOptimize(written);
     state.SetComplexityN(state.range(0));
@@ -108,10 +120,16 @@ void runAllScheduleRecInfo(benchmark::State &state, const QList<QVariant> &input
 
 void baseline(benchmark::State &state, const QList<QVariant> &input)
 {
+    PluginRecordingScheduleSettingSrv plugin;
+    plugin.SetRecordingSettingControl(QSharedPointer<AnsweringControl>::create(input));
+    std::vector<QJsonDocument> rectangles;
+    for (const QString &document : translate(plugin))
+        rectangles.push_back(QJsonDocument::fromJson(document.toUtf8()));
     qsizetype written = 0;
-    for (auto _ : state)
-        written +=
-            QJsonDocument::fromVariant(QVariant(input)).toJson(QJsonDocument::Compact).size();
+    for (auto _ : state) {
+        for (const QJsonDocument &document : rectangles)
+            written += document.toJson(QJsonDocument::Compact).size();
+    }
     benchmark::DoNotOptimize(written);
     state.SetComplexityN(state.range(0));
 }
@@ -140,22 +158,22 @@ void BM_Timecards_Baseline(benchmark::State &state)
 
 namespace {
 
-// Sizes doubling over the range where a quadratic cost would show.
-void doublingFrom(benchmark::internal::Benchmark *benchmark, int first)
+// Sizes from a tenth of the largest up, where a quadratic cost would show.
+void sizesUpTo(benchmark::internal::Benchmark *benchmark, int largest)
 {
-    for (int size = first; size <= first * 16; size *= 2)
+    for (const int size : {largest / 10, largest / 4, largest / 2, largest, largest * 2})
         benchmark->Arg(size);
     benchmark->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 }
 
 void mappingSizes(benchmark::internal::Benchmark *benchmark)
 {
-    doublingFrom(benchmark, 1250);
+    sizesUpTo(benchmark, 10000);
 }
 
 void timecardSizes(benchmark::internal::Benchmark *benchmark)
 {
-    doublingFrom(benchmark, 125);
+    sizesUpTo(benchmark, 1000);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextPool.h"
+
 #include <QStringView>
 #include <QVariant>
 
@@ -36,4 +38,11 @@ private:
     // reuse by later siblings.
     std::vector<Frame> m_frames;
     std::size_t m_depth = 0;
+    // Tags, attribute keys, short texts and repeated maps and lists of this
+    // document, each held once.
+    TextPool m_pool;
+    // Where an attribute's key ('@' and its name) is put together.
+    QString m_attributeKey;
+    // Where the key of a map that may be shared is put together.
+    QString m_sharedKey;
 };

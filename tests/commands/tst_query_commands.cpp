@@ -56,6 +56,16 @@ QString everyTrigger()
     return elements + "<DigiInput>2</DigiInput>";
 }
 
+// The rectangle of day `day`, hour 0 to 1, of an event frame with only the
+// motion trigger element.
+QString motionRectangle(int day, bool motion)
+{
+    return QString(R"({"Bottom":1,"Left":%1,"RecordingMode":"Event","Right":%2,"Top":0,"triggerEvents":{"motion":%3,"pir":false,"tampering":false,"pptz":false,)"
+                   R"("lineDetection":false,"fieldDetection":false,"loitering":false,"crowdDetection":false,"missingObject":false,"abandonObject":false,"faceDetection":false,)"
+                   R"("di":false,"traditional":false,"recordingStateTrigger":false,"recordingStateNormal":false,"activatedToNormal":false,"normalToActivated":false}})")
+        .arg(day - 1).arg(day).arg(motion ? "true" : "false");
+}
+
 const QString Lobby = QStringLiteral(
     R"({"Rectangles":[{"Bottom":18,"Left":0,"RecordingMode":"Continuous","Right":5,"Top":8}]})");
 const QString Both = QStringLiteral(
@@ -110,6 +120,13 @@ INSTANTIATE_TEST_SUITE_P(Queries, Commands, ::testing::Values(
              R"({"Rectangles":[{"Bottom":1,"Left":0,"RecordingMode":"Event","Right":1,"Top":0,"triggerEvents":{"motion":false,"pir":false,"tampering":false,"pptz":false,)"
              R"("lineDetection":false,"fieldDetection":false,"loitering":false,"crowdDetection":false,"missingObject":false,"abandonObject":false,"faceDetection":false,)"
              R"("di":true,"traditional":false,"recordingStateTrigger":false,"recordingStateNormal":false,"activatedToNormal":false,"normalToActivated":true}}]})"),
+    document("each event frame writes its own triggers, repeated or not", frame("1.0", "0,3600", "Event", "<Motion>1</Motion>") +
+             frame("2.0", "0,3600", "Event", "<Motion>1</Motion>") + frame("3.0", "0,3600", "Event", "<Motion>0</Motion>"),
+             R"({"Rectangles":[)" + motionRectangle(1, true) + ',' + motionRectangle(2, true) + ',' + motionRectangle(3, false) + "]}"),
+    document("numbers with zeros before them, a fraction or a sign read as written", frame("01.0 -0 2.50", "0.00,3600 +7200,086400", "Continuous"),
+             R"({"Rectangles":[{"Bottom":1,"Left":0,"RecordingMode":"Continuous","Right":1,"Top":0},{"Bottom":24,"Left":0,"RecordingMode":"Continuous","Right":1,"Top":2},)"
+             R"({"Bottom":1,"Left":-1,"RecordingMode":"Continuous","Right":0,"Top":0},{"Bottom":24,"Left":-1,"RecordingMode":"Continuous","Right":0,"Top":2},)"
+             R"({"Bottom":1,"Left":1,"RecordingMode":"Continuous","Right":2,"Top":0},{"Bottom":24,"Left":1,"RecordingMode":"Continuous","Right":2,"Top":2}]})"),
     document("frame that does not repeat weekly is a placeholder without triggers", frame("1.0", "0,3600", "Event", "<Motion>1</Motion>", "Daily"),
              R"({"Rectangles":[{"Bottom":-1,"Left":-1,"RecordingMode":"Event","Right":-1,"Top":-1}]})"),
     document("mapping without a time frame is one empty placeholder", "",

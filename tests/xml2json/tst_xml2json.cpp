@@ -35,6 +35,9 @@ const Row rows[] = {
      "<Tmcard><TmcardID>2</TmcardID><Mapping><Ele/><Ele/></Mapping></Tmcard></GetRecTmcardRes>",
      R"({"GetRecTmcardRes":{"Tmcard":[{"TmcardID":"1","Mapping":{"Ele":{"DayList":{"Ele":{"@B":"1.0"}}}},"CamList":{"Cam":{"Name":"C_1"}}},)"
      R"({"TmcardID":"2","Mapping":{"Ele":["",""]}}]}})"},
+    {"repeated_maps_and_lists_read_as_written_each_time_one_text_apart",
+     "<a><b><c x=\"1\"/><c x=\"1\"><d>t</d></c></b><b><c x=\"1\"/><c x=\"1\"><d>u</d></c></b><b><c x=\"1\"/><c x=\"1\"><d>t</d></c></b><b><c>1</c><c x=\"1\"><d>t</d></c></b></a>",
+     R"({"a":{"b":[{"c":[{"@x":"1"},{"@x":"1","d":"t"}]},{"c":[{"@x":"1"},{"@x":"1","d":"u"}]},{"c":[{"@x":"1"},{"@x":"1","d":"t"}]},{"c":["1",{"@x":"1","d":"t"}]}]}})"},
     {"a_thousand_levels_are_read", repeated("<a>", 1000) + 'x' + repeated("</a>", 1000), repeated(R"({"a":)", 1000).toLatin1() + R"("x")" + QByteArray(1000, '}')},
     {"empty_input_is_refused", "", ""},
     {"unclosed_root_is_refused", "<a><b>1</b>", ""},
@@ -59,5 +62,34 @@ TEST_P(Converter, GivesTheTree)
 
 INSTANTIATE_TEST_SUITE_P(Texts, Converter, testing::ValuesIn(rows),
                          [](const auto &info) { return info.param.name; });
+
+// The converter hands a long answer to the reader 32 Ki characters at a
+// time: whatever stands across that boundary is read as in one piece.
+TEST(LongAnswer, ReadsAsInOnePieceWhateverCrossesTheReadersPortions)
+{
+    const std::tuple<const char *, QString, QString> rows[] = {
+        {"line end", "a\r\nb", "a\nb"},
+        {"entity and character reference", "&amp;&#x42;", "&B"},
+        {"surrogate pair", QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"CDATA", "<![CDATA[<b>]]>", "<b>"}};
+    const QString tail = "</a>";
+    for (const auto &[name, text, read] : rows) {
+        for (int pad = 32 * 1024 - 12; pad <= 32 * 1024 + 2; ++pad) {
+            const QString head = "<a>" + QString(pad - 3, 'x');
+            const QVariant tree = XML2Json().parse(head + text + tail);
+            EXPECT_EQ(tree.toMap().value("a").toString(), head.mid(3) + read) << name << " " << pad;
+        }
+    }
+    const std::tuple<const char *, QString, bool> ends[] = {
+        {"a second root after the boundary is refused", "<b/>", false},
+        {"text after the root is refused", "x", false},
+        {"white space and a comment after the root are read", " <!-- c -->\n", true}};
+    for (const auto &[name, after, valid] : ends) {
+        for (int pad = 32 * 1024 - 6; pad <= 32 * 1024 - 2; ++pad) {
+            const QString document = "<a>" + QString(pad - 3, 'x') + "</a>" + after;
+            EXPECT_EQ(XML2Json().parse(document).isValid(), valid) << name << " " << pad;
+        }
+    }
+}
 
 } // namespace

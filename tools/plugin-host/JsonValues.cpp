@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 namespace JsonValues {
 
 HostResult<QJsonValue> parse(const QByteArray &text)
@@ -26,11 +28,92 @@ HostResult<QJsonValue> parse(const QByteArray &text)
     return values.first();
 }
 
-QJsonValue fromReplyData(const QVariant &data)
+namespace {
+
+// Printable ASCII: Qt's JSON writer leaves such text as it is but for '"'
+// and '\'. Any other text is left to Qt.
+bool plainAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+    });
+}
+
+bool plainKeys(const QVariantMap &map)
+{
+    return std::all_of(map.keyBegin(), map.keyEnd(),
+                       [](const QString &key) { return plainAscii(key); });
+}
+
+void appendPlainString(QByteArray &out, QStringView text)
+{
+    const auto escaped = [](QChar c) { return c == u'"' || c == u'\\'; };
+    const qsizetype at = out.size();
+    out.resize(at + text.size() + std::count_if(text.begin(), text.end(), escaped) + 2);
+    char *to = out.data() + at;
+    *to++ = '"';
+    for (const QChar c : text) {
+        if (escaped(c))
+            *to++ = '\\';
+        *to++ = static_cast<char>(c.unicode());
+    }
+    *to = '"';
+}
+
+void appendValue(QByteArray &out, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        // Keys that are not plain ASCII might sort otherwise in a JSON object.
+        if (!plainKeys(map))
+            break;
+        out += '{';
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it != map.cbegin())
+                out += ',';
+            appendPlainString(out, it.key());
+            out += ':';
+            appendValue(out, it.value());
+        }
+        out += '}';
+        return;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        out += '[';
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            appendValue(out, list.at(i));
+        }
+        out += ']';
+        return;
+    }
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (!plainAscii(text))
+            break;
+        appendPlainString(out, text);
+        return;
+    }
+    case QMetaType::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    default:
+        break;
+    }
+    out += compact(QJsonValue::fromVariant(value));
+}
+
+} // namespace
+
+void appendReplyData(QByteArray &out, const QVariant &data)
 {
     if (!data.isValid())
-        return QJsonValue(QJsonValue::Null);
-    return QJsonValue::fromVariant(data);
+        out += "null";
+    else
+        appendValue(out, data);
 }
 
 QByteArray compact(const QJsonValue &value)

@@ -15,8 +15,10 @@ namespace JsonValues {
 // value.
 HostResult<QJsonValue> parse(const QByteArray &text);
 
-// A reply's data as JSON: an invalid variant is null.
-QJsonValue fromReplyData(const QVariant &data);
+// Appends a reply's data as compact JSON, exactly as QJsonDocument writes
+// it (an invalid variant is null), without building a JSON copy of it first:
+// a reply of all time cards holds megabytes of documents.
+void appendReplyData(QByteArray &out, const QVariant &data);
 
 // One line of compact JSON text for any value.
 QByteArray compact(const QJsonValue &value);

@@ -10,7 +10,8 @@ QByteArray replyLine(const QString &command, const ReplyCollector::Reply &reply)
     line += ", \"flag\": " + compact(reply.flag);
     line += ", \"code\": " + compact(reply.code);
     line += ", \"text\": " + compact(reply.text);
-    line += ", \"data\": " + compact(JsonValues::fromReplyData(reply.data));
+    line += ", \"data\": ";
+    JsonValues::appendReplyData(line, reply.data);
     line += '}';
     return line;
 }
