@@ -198,7 +198,8 @@ void BM_ServerWrite(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// The bare statements on a database the server created: no XML either way.
+// The bare statements on a database the server created: no XML either way,
+// each statement prepared once, as the server keeps them.
 struct SqlSetup
 {
     ServerSetup server;
@@ -223,24 +224,30 @@ struct SqlSetup
 void BM_SqlRead(benchmark::State &state)
 {
     SqlSetup setup;
+    QSqlQuery begin(setup.db);
+    QSqlQuery commit(setup.db);
     QSqlQuery card(setup.db);
     QSqlQuery cams(setup.db);
-    card.prepare(QStringLiteral("SELECT id, revision, name, mapping FROM tmcard WHERE id = ?"));
+    begin.prepare(QStringLiteral("BEGIN"));
+    commit.prepare(QStringLiteral("COMMIT"));
+    card.prepare(QStringLiteral(
+        "SELECT id, revision, name, mapping FROM tmcard WHERE id = ? ORDER BY id"));
     cams.prepare(QStringLiteral("SELECT tmcard_id, name, grp_id FROM cam WHERE tmcard_id = ? ORDER "
                                 "BY tmcard_id, position"));
     for (auto _ : state) {
-        QSqlQuery(setup.db).exec(QStringLiteral("BEGIN"));
-        card.addBindValue(2);
+        begin.exec();
+        card.bindValue(0, 2);
         card.exec();
         while (card.next())
             benchmark::DoNotOptimize(card.value(3).toString().size());
-        cams.addBindValue(2);
+        cams.bindValue(0, 2);
         cams.exec();
         while (cams.next())
             benchmark::DoNotOptimize(cams.value(1).toString().size());
         card.finish();
         cams.finish();
-        QSqlQuery(setup.db).exec(QStringLiteral("COMMIT"));
+        if (!commit.exec())
+            state.SkipWithError("commit failed");
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -248,10 +255,14 @@ void BM_SqlRead(benchmark::State &state)
 void BM_SqlWrite(benchmark::State &state)
 {
     SqlSetup setup;
+    QSqlQuery begin(setup.db);
+    QSqlQuery commit(setup.db);
     QSqlQuery check(setup.db);
     QSqlQuery update(setup.db);
     QSqlQuery clear(setup.db);
     QSqlQuery insert(setup.db);
+    begin.prepare(QStringLiteral("BEGIN IMMEDIATE"));
+    commit.prepare(QStringLiteral("COMMIT"));
     check.prepare(QStringLiteral("SELECT revision FROM tmcard WHERE id = ?"));
     update.prepare(
         QStringLiteral("UPDATE tmcard SET revision = ?, name = ?, mapping = ? WHERE id = ?"));
@@ -260,17 +271,17 @@ void BM_SqlWrite(benchmark::State &state)
         QStringLiteral("INSERT INTO cam (tmcard_id, position, name, grp_id) VALUES (?, ?, ?, ?)"));
     qint64 revision = 1;
     for (auto _ : state) {
-        QSqlQuery(setup.db).exec(QStringLiteral("BEGIN IMMEDIATE"));
-        check.addBindValue(2);
+        begin.exec();
+        check.bindValue(0, 2);
         check.exec();
         check.next();
         check.finish();
-        update.addBindValue(++revision);
-        update.addBindValue(QStringLiteral("Lobby"));
-        update.addBindValue(kMapping);
-        update.addBindValue(2);
+        update.bindValue(0, ++revision);
+        update.bindValue(1, QStringLiteral("Lobby"));
+        update.bindValue(2, kMapping);
+        update.bindValue(3, 2);
         update.exec();
-        clear.addBindValue(2);
+        clear.bindValue(0, 2);
         clear.exec();
         for (int i = 0; i < kCameras; ++i) {
             insert.bindValue(0, 2);
@@ -279,7 +290,7 @@ void BM_SqlWrite(benchmark::State &state)
             insert.bindValue(3, i % 3);
             insert.exec();
         }
-        if (!QSqlQuery(setup.db).exec(QStringLiteral("COMMIT")))
+        if (!commit.exec())
             state.SkipWithError("commit failed");
     }
     state.SetItemsProcessed(state.iterations());
