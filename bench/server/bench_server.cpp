@@ -62,12 +62,16 @@ QString seedDocument()
 
 const QString kReadBody = QStringLiteral("<GetRecTmcard><TmcardID>2</TmcardID></GetRecTmcard>");
 
+// The plug-in's update body with its revision left to fill: only the
+// revision changes between one write and the next.
+const QString kUpdateTemplate =
+    QStringLiteral("<UpdRecTmcard><Tmcard><Revision>%1</Revision><TmcardID>2</TmcardID>"
+                   "<Name>Lobby</Name><Mapping>%2</Mapping>%3</Tmcard></UpdRecTmcard>")
+        .arg(QStringLiteral("%1"), kMapping, cameraList());
+
 QString updateBody(qint64 revision)
 {
-    return QStringLiteral("<UpdRecTmcard><Tmcard><Revision>%1</Revision><TmcardID>2</TmcardID>"
-                          "<Name>Lobby</Name><Mapping>%2</Mapping>%3</Tmcard></UpdRecTmcard>")
-        .arg(revision)
-        .arg(kMapping, cameraList());
+    return kUpdateTemplate.arg(revision);
 }
 
 // Sends one request and waits for its answer on the caller's thread.

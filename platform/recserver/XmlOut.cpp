@@ -25,32 +25,55 @@ const Entity kEntities[] = {
 
 } // namespace
 
+namespace {
+
+// Characters written as they are: everything below the surrogates but the
+// five markup characters and the controls other than tab and line feed.
+bool isPlain(char16_t c)
+{
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n';
+    return c < 0xD800 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'';
+}
+
+// Appends text escaped; runs of plain characters go in at once.
+void appendEscaped(QString &out, QStringView text)
+{
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        qsizetype plainEnd = i;
+        while (plainEnd < size && isPlain(text[plainEnd].unicode()))
+            ++plainEnd;
+        out += text.mid(i, plainEnd - i);
+        if (plainEnd == size)
+            return;
+        i = plainEnd;
+        const QChar c = text[i];
+        const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                         [c](const Entity &e) { return e.character == c; });
+        if (entity != std::end(kEntities)) {
+            out += entity->text;
+        } else if (c.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (c.isSurrogate() || c.unicode() >= 0xFFFE || c.unicode() < 0x20) {
+            // Not a character XML can carry (a reason may quote raw input).
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += c;
+        }
+        ++i;
+    }
+}
+
+} // namespace
+
 QString XmlOut::escaped(QStringView text)
 {
     QString result;
     result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        // Most characters lie above every one that needs care.
-        if (c.unicode() > u'>' && c.unicode() < 0xD800) {
-            result += c;
-            continue;
-        }
-        const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
-                                         [c](const Entity &e) { return e.character == c; });
-        if (entity != std::end(kEntities)) {
-            result += entity->text;
-        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            result += c;
-            result += text[++i];
-        } else if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n') || c.isSurrogate() ||
-                   c.unicode() >= 0xFFFE) {
-            // Not a character XML can carry (a reason may quote raw input).
-            result += QChar(QChar::ReplacementCharacter);
-        } else {
-            result += c;
-        }
-    }
+    appendEscaped(result, text);
     return result;
 }
 
@@ -72,7 +95,11 @@ void XmlOut::lineBreak(std::size_t depth)
         return;
     }
     *m_out += QLatin1Char('\n');
-    *m_out += QString(static_cast<qsizetype>(depth * 2), QLatin1Char(' '));
+    // Appended from one run of spaces: no text made per line.
+    static constexpr QLatin1String kSpaces("                                                  "
+                                           "                                                  ");
+    for (auto left = static_cast<qsizetype>(depth * 2); left > 0; left -= kSpaces.size())
+        *m_out += kSpaces.left(std::min(left, kSpaces.size()));
 }
 
 void XmlOut::openTag(QStringView name, const QXmlStreamAttributes &attributes, bool isEmpty)
@@ -110,7 +137,7 @@ void XmlOut::text(QStringView text)
 {
     if (!m_levels.empty())
         m_levels.back().hasText = true;
-    *m_out += escaped(text);
+    appendEscaped(*m_out, text);
 }
 
 void XmlOut::end(QStringView name)
