@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -300,6 +301,120 @@ void BM_SqlWrite(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// One hand-over between two threads: a std::mutex and a
+// std::condition_variable, nothing else.
+class Baton
+{
+public:
+    void pass()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_passed = true;
+        }
+        m_changed.notify_one();
+    }
+    // False once stopped.
+    bool take()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_passed || m_stopped; });
+        m_passed = false;
+        return !m_stopped;
+    }
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_passed = false;
+    bool m_stopped = false;
+};
+
+// The floor under BM_TunnelRead: the same read carried by the hand-overs a
+// tunnel cannot do without, caller to server thread to delivery thread to
+// caller, and nothing else.
+void BM_BareHandOverRead(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Baton toServer;
+    Baton toDelivery;
+    Baton toCaller;
+    ServerAnswer answer;
+    std::thread server([&] {
+        RecordingServer recordingServer(dir.filePath(QStringLiteral("bench.db")));
+        recordingServer.open();
+        recordingServer.seed(seedDocument());
+        toCaller.pass();
+        while (toServer.take()) {
+            answer = recordingServer.handle(QStringLiteral("GetRecTmcard"), kReadBody);
+            toDelivery.pass();
+        }
+    });
+    std::thread delivery([&] {
+        while (toDelivery.take()) {
+            benchmark::DoNotOptimize(answer.content.size());
+            toCaller.pass();
+        }
+    });
+    toCaller.take();
+    for (auto _ : state) {
+        toServer.pass();
+        toCaller.take();
+    }
+    toServer.stop();
+    toDelivery.stop();
+    server.join();
+    delivery.join();
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A read of a time card whose mapping holds n frames nested 60 levels deep
+// (the server stores up to 64, the answer's own three included), in one
+// layout; an item is one frame. The indented answer costs what its text
+// does, never the square of the depth.
+void readDeepTimecard(benchmark::State &state, AnswerLayout layout)
+{
+    constexpr int kDepth = 60;
+    QString frame;
+    for (int level = 0; level < kDepth; ++level)
+        frame += QStringLiteral("<Ele B=\"%1\">").arg(level);
+    frame += QStringLiteral("deep");
+    for (int level = 0; level < kDepth; ++level)
+        frame += QStringLiteral("</Ele>");
+    QTemporaryDir dir;
+    RecordingServer server(dir.filePath(QStringLiteral("bench.db")), layout);
+    server.open();
+    const Refusal refusal = server.seed(
+        QStringLiteral("<GetRecTmcardRes><Tmcard><Revision>1</Revision><TmcardID>2</TmcardID>"
+                       "<Name>Deep</Name><Mapping>%1</Mapping></Tmcard></GetRecTmcardRes>")
+            .arg(frame.repeated(static_cast<qsizetype>(state.range(0)))));
+    if (refusal.refused())
+        state.SkipWithError("seed refused");
+    for (auto _ : state) {
+        const ServerAnswer answer = server.handle(QStringLiteral("GetRecTmcard"), kReadBody);
+        benchmark::DoNotOptimize(answer.content.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_DeepReadIndented(benchmark::State &state)
+{
+    readDeepTimecard(state, AnswerLayout::Indented);
+}
+
+void BM_DeepReadCompact(benchmark::State &state)
+{
+    readDeepTimecard(state, AnswerLayout::Compact);
+}
+
 // A recording-server process on loopback, seeded as the other benchmarks'
 // server, and a local tunnel on the same file (WAL: both read side by side),
 // shared by the client threads of the two benchmarks below.
@@ -364,10 +479,13 @@ void BM_ClientsReadOverHttp(benchmark::State &state)
 BENCHMARK(BM_SqlRead)->UseRealTime();
 BENCHMARK(BM_ServerRead)->UseRealTime();
 BENCHMARK(BM_TunnelRead)->UseRealTime();
+BENCHMARK(BM_BareHandOverRead)->UseRealTime();
 BENCHMARK(BM_TunnelReadPipelined)->UseRealTime();
 BENCHMARK(BM_SqlWrite)->UseRealTime();
 BENCHMARK(BM_ServerWrite)->UseRealTime();
 BENCHMARK(BM_TunnelWrite)->UseRealTime();
+BENCHMARK(BM_DeepReadCompact)->Arg(100)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_DeepReadIndented)->Arg(100)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_ClientsReadLocally)->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
 BENCHMARK(BM_ClientsReadOverHttp)->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
 

@@ -27,23 +27,26 @@ const Entity kEntities[] = {
 
 namespace {
 
+enum class Place { Text, Attribute };
+
 // Characters written as they are: everything below the surrogates but the
-// five markup characters and the controls other than tab and line feed.
-bool isPlain(char16_t c)
+// five markup characters and the controls other than tab and line feed (in
+// an attribute those two as well: readers normalise them there).
+bool isPlain(char16_t c, Place place)
 {
     if (c < 0x20)
-        return c == u'\t' || c == u'\n';
+        return place == Place::Text && (c == u'\t' || c == u'\n');
     return c < 0xD800 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'';
 }
 
 // Appends text escaped; runs of plain characters go in at once.
-void appendEscaped(QString &out, QStringView text)
+void appendEscaped(QString &out, QStringView text, Place place = Place::Text)
 {
     const qsizetype size = text.size();
     qsizetype i = 0;
     while (i < size) {
         qsizetype plainEnd = i;
-        while (plainEnd < size && isPlain(text[plainEnd].unicode()))
+        while (plainEnd < size && isPlain(text[plainEnd].unicode(), place))
             ++plainEnd;
         out += text.mid(i, plainEnd - i);
         if (plainEnd == size)
@@ -54,6 +57,8 @@ void appendEscaped(QString &out, QStringView text)
                                          [c](const Entity &e) { return e.character == c; });
         if (entity != std::end(kEntities)) {
             out += entity->text;
+        } else if (c == u'\n' || c == u'\t') {
+            out += c == u'\n' ? QLatin1String("&#10;") : QLatin1String("&#9;");
         } else if (c.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
             out += c;
             out += text[++i];
@@ -74,15 +79,6 @@ QString XmlOut::escaped(QStringView text)
     QString result;
     result.reserve(text.size());
     appendEscaped(result, text);
-    return result;
-}
-
-static QString escapedAttribute(QStringView text)
-{
-    QString result = XmlOut::escaped(text);
-    // Attribute values are normalised by readers: keep these as written.
-    result.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
-    result.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
     return result;
 }
 
@@ -116,7 +112,7 @@ void XmlOut::openTag(QStringView name, const QXmlStreamAttributes &attributes, b
         *m_out += QLatin1Char(' ');
         *m_out += attribute.qualifiedName();
         *m_out += QLatin1String("=\"");
-        *m_out += escapedAttribute(attribute.value());
+        appendEscaped(*m_out, attribute.value(), Place::Attribute);
         *m_out += QLatin1Char('"');
     }
     *m_out += isEmpty ? QLatin1String("/>") : QLatin1String(">");
