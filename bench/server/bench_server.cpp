@@ -491,7 +491,7 @@ BENCHMARK(BM_ClientsReadOverHttp)->Threads(1)->Threads(2)->Threads(8)->UseRealTi
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv); // Qt Network needs one
+    QCoreApplication application(argc, argv); // for QProcess
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
