@@ -235,8 +235,8 @@ void BM_SqlRead(benchmark::State &state)
     QSqlQuery cams(setup.db);
     begin.prepare(QStringLiteral("BEGIN"));
     commit.prepare(QStringLiteral("COMMIT"));
-    card.prepare(QStringLiteral(
-        "SELECT id, revision, name, mapping FROM tmcard WHERE id = ? ORDER BY id"));
+    card.prepare(
+        QStringLiteral("SELECT id, revision, name, mapping FROM tmcard WHERE id = ? ORDER BY id"));
     cams.prepare(QStringLiteral("SELECT tmcard_id, name, grp_id FROM cam WHERE tmcard_id = ? ORDER "
                                 "BY tmcard_id, position"));
     for (auto _ : state) {

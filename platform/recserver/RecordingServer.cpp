@@ -86,10 +86,10 @@ const std::pair<QLatin1String, CommandHandler> kCommands[] = {
 } // namespace
 
 RecordingServer::RecordingServer(const QString &databasePath, AnswerLayout layout)
-    : m_path(databasePath),
-      m_connection(uniqueConnectionName()),
-      m_layout(layout),
-      m_store(std::make_unique<TimecardStore>(m_connection, m_statementHook))
+    : m_path(databasePath)
+    , m_connection(uniqueConnectionName())
+    , m_layout(layout)
+    , m_store(std::make_unique<TimecardStore>(m_connection, m_statementHook))
 {}
 
 RecordingServer::~RecordingServer()

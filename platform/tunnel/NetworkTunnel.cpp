@@ -177,10 +177,9 @@ NetworkTunnel::State::carryOut(Connection &connection, const OutgoingExchange &e
     // Given up at its time-out: the connection is closed, so a server that
     // never answers holds nothing. The client waits in whole milliseconds,
     // so one more lets it give up only once the core has answered.
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(std::max(Clock::duration::zero(),
-                                                              exchange.deadline - start)) +
-        std::chrono::milliseconds(1);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                          std::max(Clock::duration::zero(), exchange.deadline - start)) +
+                      std::chrono::milliseconds(1);
     client.set_connection_timeout(left);
     client.set_read_timeout(left);
     client.set_write_timeout(left);

@@ -196,7 +196,8 @@ TEST(LocalTunnel, TimeOutBeyondTheIdleDeliveryTimerComesOnTime)
     const auto sent = std::chrono::steady_clock::now();
     send(tunnel, u"B"_s, u"2"_s, script.handler(2), 1500);
     std::unique_lock<std::mutex> lock(script.mutex);
-    script.changed.wait_for(lock, std::chrono::seconds(5), [&] { return script.calls.size() == 2; });
+    script.changed.wait_for(lock, std::chrono::seconds(5),
+                            [&] { return script.calls.size() == 2; });
     const auto elapsed = std::chrono::steady_clock::now() - sent;
     ASSERT_EQ(script.calls.size(), 2U);
     EXPECT_FALSE(script.calls[1].ok);
