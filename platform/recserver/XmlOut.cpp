@@ -94,7 +94,7 @@ void XmlOut::lineBreak(std::size_t depth)
     // Appended from one run of spaces: no text made per line.
     static constexpr QLatin1String kSpaces("                                                  "
                                            "                                                  ");
-    for (auto left = static_cast<qsizetype>(depth * 2); left > 0; left -= kSpaces.size())
+    for (auto left = static_cast<qsizetype>(depth) * 2; left > 0; left -= kSpaces.size())
         *m_out += kSpaces.left(std::min(left, kSpaces.size()));
 }
 
