@@ -26,6 +26,16 @@ constexpr std::size_t kConnections = 6;
 // connection the server is closing at that moment.
 constexpr std::chrono::milliseconds kIdleReuse{1000};
 
+// Breaks off the exchange in flight on the client's connection, from another
+// thread; used only when the tunnel ends. Kept out of line: the library takes
+// its socket lock inside itself and releases it in a tail call that returns
+// here, which ThreadSanitizer, told to ignore the library's own calls,
+// reports as an unlock without a lock (tests/tsan.supp names this function).
+[[gnu::noinline]] void stopHttpClient(httplib::ClientImpl &client)
+{
+    client.stop();
+}
+
 TunnelOptions withAddress(TunnelOptions options, const QUrl &server)
 {
     options.serverAddress = server.toString();
@@ -52,11 +62,13 @@ struct NetworkTunnel::State
 {
     struct Connection
     {
-        explicit Connection(const QUrl &server)
-            : client(server.host().toStdString(), server.port(80))
-        {}
-        httplib::ClientImpl client;
+        // Replaced, on its thread, when idle too long: the old one closes
+        // its connection as it goes.
+        std::unique_ptr<httplib::ClientImpl> client;
         Clock::time_point lastUsed;
+        // Set, then aborting checked, before each exchange: the tunnel's
+        // end stops the clients that are in the middle of one.
+        std::atomic<bool> inFlight{false};
         // Under the state's mutex: the request handed to this connection.
         std::optional<quint64> job;
         std::condition_variable wake;
@@ -90,7 +102,21 @@ struct NetworkTunnel::State
     };
     void work(Connection &connection);
     std::optional<Answered> carryOut(Connection &connection, const OutgoingExchange &exchange);
+    std::unique_ptr<httplib::ClientImpl> newClient();
 };
+
+std::unique_ptr<httplib::ClientImpl> NetworkTunnel::State::newClient()
+{
+    auto client =
+        std::make_unique<httplib::ClientImpl>(server.host().toStdString(), server.port(80));
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    client->set_socket_options([this](socket_t socket) {
+        if (aborting)
+            ::shutdown(socket, SHUT_RDWR);
+    });
+    return client;
+}
 
 NetworkTunnel::NetworkTunnel(const QUrl &server, TunnelOptions options)
     : TunnelCore(withAddress(std::move(options), server))
@@ -100,15 +126,8 @@ NetworkTunnel::NetworkTunnel(const QUrl &server, TunnelOptions options)
         return;
     State &state = *m_state;
     for (std::size_t i = 0; i < kConnections; ++i) {
-        auto connection = std::make_unique<State::Connection>(server);
-        httplib::ClientImpl &client = connection->client;
-        client.set_keep_alive(true);
-        client.set_tcp_nodelay(true);
-        client.set_socket_options([&state](socket_t socket) {
-            if (state.aborting)
-                ::shutdown(socket, SHUT_RDWR);
-        });
-        state.connections.push_back(std::move(connection));
+        state.connections.push_back(std::make_unique<State::Connection>());
+        state.connections.back()->client = state.newClient();
     }
     for (const auto &connection : state.connections) {
         state.idle.push_back(connection.get());
@@ -130,8 +149,10 @@ NetworkTunnel::~NetworkTunnel()
     // are then broken off rather than waited for.
     stop();
     state.aborting = true;
-    for (const auto &connection : state.connections)
-        connection->client.stop();
+    for (const auto &connection : state.connections) {
+        if (connection->inFlight)
+            stopHttpClient(*connection->client);
+    }
     for (std::thread &thread : state.threads)
         thread.join();
 }
@@ -170,10 +191,10 @@ void NetworkTunnel::State::work(Connection &connection)
 std::optional<NetworkTunnel::State::Answered>
 NetworkTunnel::State::carryOut(Connection &connection, const OutgoingExchange &exchange)
 {
-    httplib::ClientImpl &client = connection.client;
     const Clock::time_point start = Clock::now();
-    if (start - connection.lastUsed > kIdleReuse)
-        client.stop(); // closes the idle connection; this thread is its only user
+    if (connection.lastUsed != Clock::time_point() && start - connection.lastUsed > kIdleReuse)
+        connection.client = newClient();
+    httplib::ClientImpl &client = *connection.client;
     // Given up at its time-out: the connection is closed, so a server that
     // never answers holds nothing. The client waits in whole milliseconds,
     // so one more lets it give up only once the core has answered.
@@ -184,9 +205,15 @@ NetworkTunnel::State::carryOut(Connection &connection, const OutgoingExchange &e
     client.set_read_timeout(left);
     client.set_write_timeout(left);
     const QByteArray body = exchange.body.toUtf8();
+    connection.inFlight = true;
+    if (aborting) {
+        connection.inFlight = false;
+        return std::nullopt;
+    }
     const httplib::Result result =
         client.Post(exchangePath(server, exchange.command), body.constData(),
                     static_cast<std::size_t>(body.size()), "application/xml; charset=utf-8");
+    connection.inFlight = false;
     connection.lastUsed = Clock::now();
     if (!result) {
         // Broken off at its time-out or by the tunnel's end: the core has
