@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -62,12 +63,16 @@ QString seedDocument()
 
 const QString kReadBody = QStringLiteral("<GetRecTmcard><TmcardID>2</TmcardID></GetRecTmcard>");
 
+// The plug-in's update body with its revision left to fill: only the
+// revision changes between one write and the next.
+const QString kUpdateTemplate =
+    QStringLiteral("<UpdRecTmcard><Tmcard><Revision>%1</Revision><TmcardID>2</TmcardID>"
+                   "<Name>Lobby</Name><Mapping>%2</Mapping>%3</Tmcard></UpdRecTmcard>")
+        .arg(QStringLiteral("%1"), kMapping, cameraList());
+
 QString updateBody(qint64 revision)
 {
-    return QStringLiteral("<UpdRecTmcard><Tmcard><Revision>%1</Revision><TmcardID>2</TmcardID>"
-                          "<Name>Lobby</Name><Mapping>%2</Mapping>%3</Tmcard></UpdRecTmcard>")
-        .arg(revision)
-        .arg(kMapping, cameraList());
+    return kUpdateTemplate.arg(revision);
 }
 
 // Sends one request and waits for its answer on the caller's thread.
@@ -198,7 +203,8 @@ void BM_ServerWrite(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// The bare statements on a database the server created: no XML either way.
+// The bare statements on a database the server created: no XML either way,
+// each statement prepared once, as the server keeps them.
 struct SqlSetup
 {
     ServerSetup server;
@@ -223,24 +229,30 @@ struct SqlSetup
 void BM_SqlRead(benchmark::State &state)
 {
     SqlSetup setup;
+    QSqlQuery begin(setup.db);
+    QSqlQuery commit(setup.db);
     QSqlQuery card(setup.db);
     QSqlQuery cams(setup.db);
-    card.prepare(QStringLiteral("SELECT id, revision, name, mapping FROM tmcard WHERE id = ?"));
+    begin.prepare(QStringLiteral("BEGIN"));
+    commit.prepare(QStringLiteral("COMMIT"));
+    card.prepare(
+        QStringLiteral("SELECT id, revision, name, mapping FROM tmcard WHERE id = ? ORDER BY id"));
     cams.prepare(QStringLiteral("SELECT tmcard_id, name, grp_id FROM cam WHERE tmcard_id = ? ORDER "
                                 "BY tmcard_id, position"));
     for (auto _ : state) {
-        QSqlQuery(setup.db).exec(QStringLiteral("BEGIN"));
-        card.addBindValue(2);
+        begin.exec();
+        card.bindValue(0, 2);
         card.exec();
         while (card.next())
             benchmark::DoNotOptimize(card.value(3).toString().size());
-        cams.addBindValue(2);
+        cams.bindValue(0, 2);
         cams.exec();
         while (cams.next())
             benchmark::DoNotOptimize(cams.value(1).toString().size());
         card.finish();
         cams.finish();
-        QSqlQuery(setup.db).exec(QStringLiteral("COMMIT"));
+        if (!commit.exec())
+            state.SkipWithError("commit failed");
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -248,10 +260,14 @@ void BM_SqlRead(benchmark::State &state)
 void BM_SqlWrite(benchmark::State &state)
 {
     SqlSetup setup;
+    QSqlQuery begin(setup.db);
+    QSqlQuery commit(setup.db);
     QSqlQuery check(setup.db);
     QSqlQuery update(setup.db);
     QSqlQuery clear(setup.db);
     QSqlQuery insert(setup.db);
+    begin.prepare(QStringLiteral("BEGIN IMMEDIATE"));
+    commit.prepare(QStringLiteral("COMMIT"));
     check.prepare(QStringLiteral("SELECT revision FROM tmcard WHERE id = ?"));
     update.prepare(
         QStringLiteral("UPDATE tmcard SET revision = ?, name = ?, mapping = ? WHERE id = ?"));
@@ -260,17 +276,17 @@ void BM_SqlWrite(benchmark::State &state)
         QStringLiteral("INSERT INTO cam (tmcard_id, position, name, grp_id) VALUES (?, ?, ?, ?)"));
     qint64 revision = 1;
     for (auto _ : state) {
-        QSqlQuery(setup.db).exec(QStringLiteral("BEGIN IMMEDIATE"));
-        check.addBindValue(2);
+        begin.exec();
+        check.bindValue(0, 2);
         check.exec();
         check.next();
         check.finish();
-        update.addBindValue(++revision);
-        update.addBindValue(QStringLiteral("Lobby"));
-        update.addBindValue(kMapping);
-        update.addBindValue(2);
+        update.bindValue(0, ++revision);
+        update.bindValue(1, QStringLiteral("Lobby"));
+        update.bindValue(2, kMapping);
+        update.bindValue(3, 2);
         update.exec();
-        clear.addBindValue(2);
+        clear.bindValue(0, 2);
         clear.exec();
         for (int i = 0; i < kCameras; ++i) {
             insert.bindValue(0, 2);
@@ -279,10 +295,124 @@ void BM_SqlWrite(benchmark::State &state)
             insert.bindValue(3, i % 3);
             insert.exec();
         }
-        if (!QSqlQuery(setup.db).exec(QStringLiteral("COMMIT")))
+        if (!commit.exec())
             state.SkipWithError("commit failed");
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+// One hand-over between two threads: a std::mutex and a
+// std::condition_variable, nothing else.
+class Baton
+{
+public:
+    void pass()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_passed = true;
+        }
+        m_changed.notify_one();
+    }
+    // False once stopped.
+    bool take()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_passed || m_stopped; });
+        m_passed = false;
+        return !m_stopped;
+    }
+    void stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_passed = false;
+    bool m_stopped = false;
+};
+
+// The floor under BM_TunnelRead: the same read carried by the hand-overs a
+// tunnel cannot do without, caller to server thread to delivery thread to
+// caller, and nothing else.
+void BM_BareHandOverRead(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Baton toServer;
+    Baton toDelivery;
+    Baton toCaller;
+    ServerAnswer answer;
+    std::thread server([&] {
+        RecordingServer recordingServer(dir.filePath(QStringLiteral("bench.db")));
+        recordingServer.open();
+        recordingServer.seed(seedDocument());
+        toCaller.pass();
+        while (toServer.take()) {
+            answer = recordingServer.handle(QStringLiteral("GetRecTmcard"), kReadBody);
+            toDelivery.pass();
+        }
+    });
+    std::thread delivery([&] {
+        while (toDelivery.take()) {
+            benchmark::DoNotOptimize(answer.content.size());
+            toCaller.pass();
+        }
+    });
+    toCaller.take();
+    for (auto _ : state) {
+        toServer.pass();
+        toCaller.take();
+    }
+    toServer.stop();
+    toDelivery.stop();
+    server.join();
+    delivery.join();
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A read of a time card whose mapping holds n frames nested 60 levels deep
+// (the server stores up to 64, the answer's own three included), in one
+// layout; an item is one frame. The indented answer costs what its text
+// does, never the square of the depth.
+void readDeepTimecard(benchmark::State &state, AnswerLayout layout)
+{
+    constexpr int kDepth = 60;
+    QString frame;
+    for (int level = 0; level < kDepth; ++level)
+        frame += QStringLiteral("<Ele B=\"%1\">").arg(level);
+    frame += QStringLiteral("deep");
+    for (int level = 0; level < kDepth; ++level)
+        frame += QStringLiteral("</Ele>");
+    QTemporaryDir dir;
+    RecordingServer server(dir.filePath(QStringLiteral("bench.db")), layout);
+    server.open();
+    const Refusal refusal = server.seed(
+        QStringLiteral("<GetRecTmcardRes><Tmcard><Revision>1</Revision><TmcardID>2</TmcardID>"
+                       "<Name>Deep</Name><Mapping>%1</Mapping></Tmcard></GetRecTmcardRes>")
+            .arg(frame.repeated(static_cast<qsizetype>(state.range(0)))));
+    if (refusal.refused())
+        state.SkipWithError("seed refused");
+    for (auto _ : state) {
+        const ServerAnswer answer = server.handle(QStringLiteral("GetRecTmcard"), kReadBody);
+        benchmark::DoNotOptimize(answer.content.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_DeepReadIndented(benchmark::State &state)
+{
+    readDeepTimecard(state, AnswerLayout::Indented);
+}
+
+void BM_DeepReadCompact(benchmark::State &state)
+{
+    readDeepTimecard(state, AnswerLayout::Compact);
 }
 
 // A recording-server process on loopback, seeded as the other benchmarks'
@@ -349,16 +479,19 @@ void BM_ClientsReadOverHttp(benchmark::State &state)
 BENCHMARK(BM_SqlRead)->UseRealTime();
 BENCHMARK(BM_ServerRead)->UseRealTime();
 BENCHMARK(BM_TunnelRead)->UseRealTime();
+BENCHMARK(BM_BareHandOverRead)->UseRealTime();
 BENCHMARK(BM_TunnelReadPipelined)->UseRealTime();
 BENCHMARK(BM_SqlWrite)->UseRealTime();
 BENCHMARK(BM_ServerWrite)->UseRealTime();
 BENCHMARK(BM_TunnelWrite)->UseRealTime();
+BENCHMARK(BM_DeepReadCompact)->Arg(100)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_DeepReadIndented)->Arg(100)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_ClientsReadLocally)->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
 BENCHMARK(BM_ClientsReadOverHttp)->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv); // Qt Network needs one
+    QCoreApplication application(argc, argv); // for QProcess
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

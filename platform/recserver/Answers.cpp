@@ -42,7 +42,16 @@ ServerAnswer refusalAnswer(const Refusal &refusal, AnswerLayout layout)
 
 QString timecardsAnswer(const std::vector<Timecard> &cards, AnswerLayout layout)
 {
+    // Room for the compact answer at once, so that a large read is not
+    // copied again each time the text grows.
+    qsizetype size = 64;
+    for (const Timecard &card : cards) {
+        size += 128 + card.name.size() + card.mapping.size();
+        for (const Camera &camera : card.cameras)
+            size += 48 + camera.name.size();
+    }
     QString content;
+    content.reserve(size);
     XmlOut out(&content, layout);
     // Always a start and an end tag: readers cut the answer at both.
     out.start(u"GetRecTmcardRes");

@@ -86,11 +86,15 @@ const std::pair<QLatin1String, CommandHandler> kCommands[] = {
 } // namespace
 
 RecordingServer::RecordingServer(const QString &databasePath, AnswerLayout layout)
-    : m_path(databasePath), m_connection(uniqueConnectionName()), m_layout(layout)
+    : m_path(databasePath)
+    , m_connection(uniqueConnectionName())
+    , m_layout(layout)
+    , m_store(std::make_unique<TimecardStore>(m_connection, m_statementHook))
 {}
 
 RecordingServer::~RecordingServer()
 {
+    m_store->close();
     if (QSqlDatabase::contains(m_connection)) {
         QSqlDatabase::database(m_connection, false).close();
         QSqlDatabase::removeDatabase(m_connection);
@@ -101,10 +105,12 @@ Refusal RecordingServer::open()
 {
     if (m_open)
         return {};
-    Refusal refusal = TimecardStore(m_connection, m_statementHook).open(m_path);
+    Refusal refusal = m_store->open(m_path);
     m_open = !refusal.refused();
-    if (!m_open)
+    if (!m_open) {
+        m_store->close();
         QSqlDatabase::removeDatabase(m_connection);
+    }
     return refusal;
 }
 
@@ -118,10 +124,9 @@ ServerAnswer RecordingServer::handle(const QString &command, const QString &body
     try {
         if (!m_open)
             return refusalAnswer(kNotOpen, m_layout);
-        TimecardStore store(m_connection, m_statementHook);
         for (const auto &[name, answer] : kCommands) {
             if (command == name)
-                return answer(store, body, m_layout);
+                return answer(*m_store, body, m_layout);
         }
         return refusalAnswer({ServerCode::UnknownCommand,
                               QStringLiteral("unknown command \"%1\"").arg(command.left(60))},
@@ -140,7 +145,7 @@ Refusal RecordingServer::seed(const QString &getRecTmcardResXml)
     const Result<std::vector<Timecard>> cards = parseTimecardList(getRecTmcardResXml);
     if (cards.refused())
         return cards.refusal();
-    return TimecardStore(m_connection, m_statementHook).replaceAll(*cards);
+    return m_store->replaceAll(*cards);
 }
 
 QString RecordingServer::dump()
@@ -154,7 +159,7 @@ Result<qint64> RecordingServer::timecardCount()
 {
     if (!m_open)
         return kNotOpen;
-    return TimecardStore(m_connection, m_statementHook).count();
+    return m_store->count();
 }
 
 void RecordingServer::setStatementHook(std::function<void(int)> hook)

@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class TimecardStore;
 
 // The simulated recording server: answers "GetRecTmcard", "InsRecTmcard",
 // "UpdRecTmcard" and "DelTmcard" over one SQLite database file (WAL).
@@ -56,5 +59,7 @@ private:
     QString m_connection;
     AnswerLayout m_layout;
     std::function<void(int)> m_statementHook;
+    // Holds the connection's prepared statements from open() on.
+    std::unique_ptr<TimecardStore> m_store;
     bool m_open = false;
 };

@@ -129,7 +129,7 @@ std::optional<Camera> readCamera(XmlCursor &cursor)
     Camera camera;
     Seen seen;
     while (cursor.nextChild()) {
-        const QString element = cursor.name();
+        const QStringView element = cursor.name();
         if (element == kName) {
             if (!seen.first(cursor, kName) || !take(cursor.readText(), camera.name))
                 return std::nullopt;

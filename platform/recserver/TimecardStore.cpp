@@ -122,23 +122,27 @@ Timecard defaultTimecard()
 
 // One transaction on the store's connection; rolled back unless committed.
 // Write transactions take the write lock at once (BEGIN IMMEDIATE), so a
-// second connection never has to upgrade a read lock halfway.
+// second connection never has to upgrade a read lock halfway. Every
+// statement it ran is finished when it ends, so that no kept statement holds
+// a read snapshot open past it.
 class TimecardStore::Transaction
 {
 public:
-    Transaction(const QSqlDatabase &database, const std::function<void(int)> &hook, bool write)
-        : m_database(database), m_hook(write ? &hook : nullptr)
+    Transaction(TimecardStore &store, const std::function<void(int)> &hook, bool write)
+        : m_store(store), m_hook(write ? &hook : nullptr)
     {
-        QSqlQuery begin(m_database);
-        m_active = begin.exec(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-        if (!m_active)
+        QSqlQuery &begin =
+            prepare(write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        m_active = !m_failure.refused() && begin.exec();
+        if (!m_active && !m_failure.refused())
             m_failure = storageFailure(QStringLiteral("begin"), begin.lastError());
     }
 
     ~Transaction()
     {
+        finishAll();
         if (m_active)
-            QSqlQuery(m_database).exec(QStringLiteral("ROLLBACK"));
+            prepare(QStringLiteral("ROLLBACK")).exec();
     }
 
     Transaction(const Transaction &) = delete;
@@ -147,13 +151,24 @@ public:
     bool active() const { return m_active; }
     const Refusal &failure() const { return m_failure; }
 
-    QSqlQuery prepare(const QString &sql)
+    // The store's statement for this text, prepared on its first use. When it
+    // does not prepare, the failure is recorded and exec() of what is
+    // returned fails.
+    QSqlQuery &prepare(const QString &sql)
     {
-        QSqlQuery query(m_database);
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            m_failure = storageFailure(QStringLiteral("prepare"), query.lastError());
-        return query;
+        auto kept = m_store.m_statements.find(sql);
+        if (kept == m_store.m_statements.end()) {
+            QSqlQuery query(m_store.m_database);
+            query.setForwardOnly(true);
+            if (!query.prepare(sql)) {
+                m_failure = storageFailure(QStringLiteral("prepare"), query.lastError());
+                m_unprepared = std::move(query);
+                return m_unprepared;
+            }
+            kept = m_store.m_statements.emplace(sql, std::move(query)).first;
+        }
+        m_used.push_back(&kept->second);
+        return kept->second;
     }
 
     bool exec(QSqlQuery &query)
@@ -171,16 +186,15 @@ public:
 
     // Runs a query whose %1 stands for "WHERE <column> = ?" with the
     // identifier bound, or for nothing when there is none.
-    std::optional<QSqlQuery> select(const QString &sql, QLatin1String column,
-                                    std::optional<qint64> id)
+    QSqlQuery *select(const QString &sql, QLatin1String column, std::optional<qint64> id)
     {
-        QSqlQuery query =
+        QSqlQuery &query =
             prepare(sql.arg(id ? QStringLiteral("WHERE %1 = ?").arg(column) : QString()));
         if (id)
-            query.addBindValue(*id);
+            query.bindValue(0, *id);
         if (!exec(query))
-            return std::nullopt;
-        return query;
+            return nullptr;
+        return &query;
     }
 
     // The value once the transaction has committed, or why it did not.
@@ -198,19 +212,29 @@ public:
     {
         if (m_failure.refused())
             return m_failure;
-        QSqlQuery commit(m_database);
-        if (!commit.exec(QStringLiteral("COMMIT")))
-            return storageFailure(QStringLiteral("commit"), commit.lastError());
+        finishAll();
+        QSqlQuery &end = prepare(QStringLiteral("COMMIT"));
+        if (m_failure.refused() || !end.exec())
+            return storageFailure(QStringLiteral("commit"), end.lastError());
         m_active = false;
         return {};
     }
 
 private:
-    QSqlDatabase m_database;
+    void finishAll()
+    {
+        for (QSqlQuery *query : m_used)
+            query->finish();
+        m_used.clear();
+    }
+
+    TimecardStore &m_store;
     const std::function<void(int)> *m_hook;
     bool m_active = false;
     int m_statements = 0;
     Refusal m_failure;
+    std::vector<QSqlQuery *> m_used;
+    QSqlQuery m_unprepared;
 };
 
 TimecardStore::TimecardStore(const QString &connectionName,
@@ -218,14 +242,16 @@ TimecardStore::TimecardStore(const QString &connectionName,
     : m_connection(connectionName), m_statementHook(statementHook)
 {}
 
-QSqlDatabase TimecardStore::database() const
+void TimecardStore::close()
 {
-    return QSqlDatabase::database(m_connection, false);
+    m_statements.clear();
+    m_database = QSqlDatabase();
 }
 
 Refusal TimecardStore::open(const QString &path)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    QSqlDatabase &db = m_database;
     db.setDatabaseName(path);
     // Another connection to the same file (a second server, a seeding tool)
     // may hold the write lock for a moment.
@@ -248,10 +274,10 @@ Refusal TimecardStore::open(const QString &path)
 Refusal TimecardStore::prepareSchema(const QSqlDatabase &db, const QString &path)
 {
     static const std::function<void(int)> noHook;
-    Transaction transaction(db, noHook, true);
+    Transaction transaction(*this, noHook, true);
     if (!transaction.active())
         return openFailure(path, QStringLiteral("begin"), db.lastError());
-    QSqlQuery version = transaction.prepare(QStringLiteral("PRAGMA user_version"));
+    QSqlQuery &version = transaction.prepare(QStringLiteral("PRAGMA user_version"));
     if (!transaction.exec(version) || !version.next())
         return openFailure(path, QStringLiteral("schema version"), version.lastError());
     const int found = version.value(0).toInt();
@@ -273,14 +299,14 @@ Refusal TimecardStore::prepareSchema(const QSqlDatabase &db, const QString &path
 QSqlError TimecardStore::createSchema(Transaction &transaction)
 {
     for (const char *statement : kSchema) {
-        QSqlQuery create = transaction.prepare(QString::fromLatin1(statement));
+        QSqlQuery &create = transaction.prepare(QString::fromLatin1(statement));
         if (!transaction.exec(create))
             return create.lastError();
     }
-    QSqlQuery setVersion =
+    QSqlQuery &setVersion =
         transaction.prepare(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
     if (insertCard(transaction, defaultTimecard(), true).refused() || !transaction.exec(setVersion))
-        return database().lastError();
+        return m_database.lastError();
     return {};
 }
 
@@ -288,7 +314,7 @@ Result<std::vector<Timecard>> TimecardStore::read(std::optional<qint64> id)
 {
     // Both statements read one snapshot: a writer on another connection
     // cannot slip between the time cards and their cameras.
-    Transaction transaction(database(), m_statementHook, false);
+    Transaction transaction(*this, m_statementHook, false);
     if (!transaction.active())
         return transaction.failure();
     Result<std::vector<Timecard>> cards = readCards(transaction, id);
@@ -302,10 +328,10 @@ Result<std::vector<Timecard>> TimecardStore::read(std::optional<qint64> id)
 
 Result<qint64> TimecardStore::count()
 {
-    Transaction transaction(database(), m_statementHook, false);
+    Transaction transaction(*this, m_statementHook, false);
     if (!transaction.active())
         return transaction.failure();
-    std::optional<QSqlQuery> query =
+    QSqlQuery *query =
         transaction.select(QStringLiteral("SELECT count(*) FROM tmcard %1"), {}, std::nullopt);
     if (!query || !query->next())
         return transaction.failure();
@@ -315,7 +341,7 @@ Result<qint64> TimecardStore::count()
 Result<std::vector<Timecard>> TimecardStore::readCards(Transaction &transaction,
                                                        std::optional<qint64> id)
 {
-    std::optional<QSqlQuery> query = transaction.select(
+    QSqlQuery *query = transaction.select(
         QStringLiteral("SELECT id, revision, name, mapping FROM tmcard %1 ORDER BY id"),
         QLatin1String("id"), id);
     if (!query)
@@ -336,7 +362,7 @@ Result<std::vector<Timecard>> TimecardStore::readCards(Transaction &transaction,
 Refusal TimecardStore::readCameras(Transaction &transaction, std::optional<qint64> id,
                                    std::vector<Timecard> &cards)
 {
-    std::optional<QSqlQuery> query = transaction.select(
+    QSqlQuery *query = transaction.select(
         QStringLiteral("SELECT tmcard_id, name, grp_id FROM cam %1 ORDER BY tmcard_id, position"),
         QLatin1String("tmcard_id"), id);
     if (!query)
@@ -357,7 +383,7 @@ Refusal TimecardStore::readCameras(Transaction &transaction, std::optional<qint6
 Refusal TimecardStore::insertCameras(Transaction &transaction, qint64 id,
                                      const std::vector<Camera> &cameras)
 {
-    QSqlQuery query = transaction.prepare(
+    QSqlQuery &query = transaction.prepare(
         QStringLiteral("INSERT INTO cam (tmcard_id, position, name, grp_id) VALUES (?, ?, ?, ?)"));
     qint64 position = 0;
     for (const Camera &camera : cameras) {
@@ -374,15 +400,16 @@ Refusal TimecardStore::insertCameras(Transaction &transaction, qint64 id,
 Result<qint64> TimecardStore::insertCard(Transaction &transaction, const Timecard &card,
                                          bool keepId)
 {
-    QSqlQuery query = transaction.prepare(
+    QSqlQuery &query = transaction.prepare(
         keepId
             ? QStringLiteral("INSERT INTO tmcard (id, revision, name, mapping) VALUES (?, ?, ?, ?)")
             : QStringLiteral("INSERT INTO tmcard (revision, name, mapping) VALUES (?, ?, ?)"));
+    int column = 0;
     if (keepId)
-        query.addBindValue(card.id);
-    query.addBindValue(card.revision);
-    query.addBindValue(text(card.name));
-    query.addBindValue(text(card.mapping));
+        query.bindValue(column++, card.id);
+    query.bindValue(column++, card.revision);
+    query.bindValue(column++, text(card.name));
+    query.bindValue(column, text(card.mapping));
     if (!transaction.exec(query))
         return transaction.failure();
     const qint64 id = keepId ? card.id : query.lastInsertId().toLongLong();
@@ -398,10 +425,10 @@ Refusal TimecardStore::checkFixedName(Transaction &transaction, const QString &n
 {
     if (!isFixedName(name))
         return {};
-    QSqlQuery query = transaction.prepare(
+    QSqlQuery &query = transaction.prepare(
         QStringLiteral("SELECT id FROM tmcard WHERE name = ? AND id <> ? ORDER BY id LIMIT 1"));
-    query.addBindValue(name);
-    query.addBindValue(exceptId);
+    query.bindValue(0, name);
+    query.bindValue(1, exceptId);
     if (!transaction.exec(query))
         return transaction.failure();
     if (!query.next())
@@ -414,7 +441,7 @@ Refusal TimecardStore::checkFixedName(Transaction &transaction, const QString &n
 // AUTOINCREMENT takes one past the highest identifier ever used.
 Refusal TimecardStore::checkIdentifierLeft(Transaction &transaction)
 {
-    QSqlQuery query = transaction.prepare(QStringLiteral(
+    QSqlQuery &query = transaction.prepare(QStringLiteral(
         "SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'tmcard'), 0),"
         " ifnull((SELECT max(id) FROM tmcard), 0))"));
     if (!transaction.exec(query) || !query.next())
@@ -427,7 +454,7 @@ Refusal TimecardStore::checkIdentifierLeft(Transaction &transaction)
 
 Result<qint64> TimecardStore::insert(const Timecard &card)
 {
-    Transaction transaction(database(), m_statementHook, true);
+    Transaction transaction(*this, m_statementHook, true);
     if (!transaction.active())
         return transaction.failure();
     Refusal refusal = checkFixedName(transaction, card.name, 0);
@@ -442,9 +469,9 @@ Result<qint64> TimecardStore::insert(const Timecard &card)
 
 Refusal TimecardStore::checkRevision(Transaction &transaction, qint64 id, qint64 revision)
 {
-    QSqlQuery query =
+    QSqlQuery &query =
         transaction.prepare(QStringLiteral("SELECT revision FROM tmcard WHERE id = ?"));
-    query.addBindValue(id);
+    query.bindValue(0, id);
     if (!transaction.exec(query))
         return transaction.failure();
     if (!query.next())
@@ -461,7 +488,7 @@ Refusal TimecardStore::checkRevision(Transaction &transaction, qint64 id, qint64
 
 Result<qint64> TimecardStore::update(const Timecard &card)
 {
-    Transaction transaction(database(), m_statementHook, true);
+    Transaction transaction(*this, m_statementHook, true);
     if (!transaction.active())
         return transaction.failure();
     Refusal refusal = checkRevision(transaction, card.id, card.revision);
@@ -474,14 +501,14 @@ Result<qint64> TimecardStore::update(const Timecard &card)
         return refusal;
 
     const qint64 revision = card.revision + 1;
-    QSqlQuery query = transaction.prepare(
+    QSqlQuery &query = transaction.prepare(
         QStringLiteral("UPDATE tmcard SET revision = ?, name = ?, mapping = ? WHERE id = ?"));
-    query.addBindValue(revision);
-    query.addBindValue(text(card.name));
-    query.addBindValue(text(card.mapping));
-    query.addBindValue(card.id);
-    QSqlQuery clear = transaction.prepare(QStringLiteral("DELETE FROM cam WHERE tmcard_id = ?"));
-    clear.addBindValue(card.id);
+    query.bindValue(0, revision);
+    query.bindValue(1, text(card.name));
+    query.bindValue(2, text(card.mapping));
+    query.bindValue(3, card.id);
+    QSqlQuery &clear = transaction.prepare(QStringLiteral("DELETE FROM cam WHERE tmcard_id = ?"));
+    clear.bindValue(0, card.id);
     if (!transaction.exec(query) || !transaction.exec(clear))
         return transaction.failure();
     refusal = insertCameras(transaction, card.id, card.cameras);
@@ -492,16 +519,16 @@ Result<qint64> TimecardStore::update(const Timecard &card)
 
 Result<qint64> TimecardStore::remove(qint64 id, qint64 revision)
 {
-    Transaction transaction(database(), m_statementHook, true);
+    Transaction transaction(*this, m_statementHook, true);
     if (!transaction.active())
         return transaction.failure();
     const Refusal refusal = checkRevision(transaction, id, revision);
     if (refusal.refused())
         return refusal;
-    QSqlQuery cameras = transaction.prepare(QStringLiteral("DELETE FROM cam WHERE tmcard_id = ?"));
-    cameras.addBindValue(id);
-    QSqlQuery card = transaction.prepare(QStringLiteral("DELETE FROM tmcard WHERE id = ?"));
-    card.addBindValue(id);
+    QSqlQuery &cameras = transaction.prepare(QStringLiteral("DELETE FROM cam WHERE tmcard_id = ?"));
+    cameras.bindValue(0, id);
+    QSqlQuery &card = transaction.prepare(QStringLiteral("DELETE FROM tmcard WHERE id = ?"));
+    card.bindValue(0, id);
     if (!transaction.exec(cameras) || !transaction.exec(card))
         return transaction.failure();
     return transaction.commit(Result<qint64>(id));
@@ -509,13 +536,13 @@ Result<qint64> TimecardStore::remove(qint64 id, qint64 revision)
 
 Refusal TimecardStore::replaceAll(const std::vector<Timecard> &cards)
 {
-    Transaction transaction(database(), m_statementHook, true);
+    Transaction transaction(*this, m_statementHook, true);
     if (!transaction.active())
         return transaction.failure();
-    QSqlQuery cameras = transaction.prepare(QStringLiteral("DELETE FROM cam"));
-    QSqlQuery all = transaction.prepare(QStringLiteral("DELETE FROM tmcard"));
+    QSqlQuery &cameras = transaction.prepare(QStringLiteral("DELETE FROM cam"));
+    QSqlQuery &all = transaction.prepare(QStringLiteral("DELETE FROM tmcard"));
     // New identifiers continue after the seeded ones, not after what was there.
-    QSqlQuery sequence =
+    QSqlQuery &sequence =
         transaction.prepare(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'tmcard'"));
     if (!transaction.exec(cameras) || !transaction.exec(all) || !transaction.exec(sequence))
         return transaction.failure();

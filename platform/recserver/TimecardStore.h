@@ -3,19 +3,23 @@
 #include "Refusal.h"
 #include "Timecard.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
-class QSqlDatabase;
 class QSqlError;
 
 // The time cards in SQLite: tables "tmcard" and "cam", schema version in
 // PRAGMA user_version. Each write is one BEGIN IMMEDIATE transaction that is
 // rolled back on any refusal or failure. Used on one thread only, through
-// the connection the owner named.
+// the connection the owner named. Lives as long as the connection is open:
+// each statement is prepared once and kept, since preparing costs more than
+// running it; close() lets go of them before the connection closes.
 class TimecardStore
 {
 public:
@@ -28,6 +32,9 @@ public:
     // file that is read-only, of a newer version or of another program (tables
     // but no version) is refused before anything is written to it.
     Refusal open(const QString &path);
+    // Finishes and frees the kept statements; call before the connection
+    // is closed or removed.
+    void close();
 
     // Every time card, or the one with this identifier (none when it is not
     // held), in identifier order.
@@ -46,7 +53,6 @@ public:
 private:
     class Transaction;
 
-    QSqlDatabase database() const;
     Refusal prepareSchema(const QSqlDatabase &db, const QString &path);
     QSqlError createSchema(Transaction &transaction);
     Result<std::vector<Timecard>> readCards(Transaction &transaction, std::optional<qint64> id);
@@ -61,4 +67,8 @@ private:
 
     QString m_connection;
     const std::function<void(int)> &m_statementHook;
+    QSqlDatabase m_database;
+    // Keyed by their text; a node container, so a statement in use keeps
+    // its place while others are added.
+    std::unordered_map<QString, QSqlQuery> m_statements;
 };

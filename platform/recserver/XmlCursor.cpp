@@ -116,7 +116,7 @@ bool XmlCursor::nextChild()
 std::optional<QString> XmlCursor::readText()
 {
     QString text;
-    const QString element = name();
+    const QString element = name().toString();
     for (;;) {
         switch (nextToken()) {
         case QXmlStreamReader::NoToken:
@@ -138,7 +138,7 @@ std::optional<QString> XmlCursor::readText()
 
 std::optional<qint64> XmlCursor::readInteger()
 {
-    const QString element = name();
+    const QString element = name().toString();
     const std::optional<QString> text = readText();
     if (!text)
         return std::nullopt;

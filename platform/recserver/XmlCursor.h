@@ -29,7 +29,8 @@ public:
     // Moves to the next child element of the current one; false at the end
     // of the current element or after a refusal.
     bool nextChild();
-    QString name() const { return m_reader.qualifiedName().toString(); }
+    // The current element's name, valid until the cursor moves on.
+    QStringView name() const { return m_reader.qualifiedName(); }
     // The text of a leaf element, up to its end tag; none when refused.
     std::optional<QString> readText();
     // The element's content as canonical compact XML, up to its end tag:

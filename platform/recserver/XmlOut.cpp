@@ -25,41 +25,60 @@ const Entity kEntities[] = {
 
 } // namespace
 
+namespace {
+
+enum class Place { Text, Attribute };
+
+// Characters written as they are: everything below the surrogates but the
+// five markup characters and the controls other than tab and line feed (in
+// an attribute those two as well: readers normalise them there).
+bool isPlain(char16_t c, Place place)
+{
+    if (c < 0x20)
+        return place == Place::Text && (c == u'\t' || c == u'\n');
+    return c < 0xD800 && c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\'';
+}
+
+// Appends text escaped; runs of plain characters go in at once.
+void appendEscaped(QString &out, QStringView text, Place place = Place::Text)
+{
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        qsizetype plainEnd = i;
+        while (plainEnd < size && isPlain(text[plainEnd].unicode(), place))
+            ++plainEnd;
+        out += text.mid(i, plainEnd - i);
+        if (plainEnd == size)
+            return;
+        i = plainEnd;
+        const QChar c = text[i];
+        const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                         [c](const Entity &e) { return e.character == c; });
+        if (entity != std::end(kEntities)) {
+            out += entity->text;
+        } else if (c == u'\n' || c == u'\t') {
+            out += c == u'\n' ? QLatin1String("&#10;") : QLatin1String("&#9;");
+        } else if (c.isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (c.isSurrogate() || c.unicode() >= 0xFFFE || c.unicode() < 0x20) {
+            // Not a character XML can carry (a reason may quote raw input).
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += c;
+        }
+        ++i;
+    }
+}
+
+} // namespace
+
 QString XmlOut::escaped(QStringView text)
 {
     QString result;
     result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        // Most characters lie above every one that needs care.
-        if (c.unicode() > u'>' && c.unicode() < 0xD800) {
-            result += c;
-            continue;
-        }
-        const auto entity = std::find_if(std::begin(kEntities), std::end(kEntities),
-                                         [c](const Entity &e) { return e.character == c; });
-        if (entity != std::end(kEntities)) {
-            result += entity->text;
-        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            result += c;
-            result += text[++i];
-        } else if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n') || c.isSurrogate() ||
-                   c.unicode() >= 0xFFFE) {
-            // Not a character XML can carry (a reason may quote raw input).
-            result += QChar(QChar::ReplacementCharacter);
-        } else {
-            result += c;
-        }
-    }
-    return result;
-}
-
-static QString escapedAttribute(QStringView text)
-{
-    QString result = XmlOut::escaped(text);
-    // Attribute values are normalised by readers: keep these as written.
-    result.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
-    result.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
+    appendEscaped(result, text);
     return result;
 }
 
@@ -72,7 +91,11 @@ void XmlOut::lineBreak(std::size_t depth)
         return;
     }
     *m_out += QLatin1Char('\n');
-    *m_out += QString(static_cast<qsizetype>(depth * 2), QLatin1Char(' '));
+    // Appended from one run of spaces: no text made per line.
+    static constexpr QLatin1String kSpaces("                                                  "
+                                           "                                                  ");
+    for (auto left = static_cast<qsizetype>(depth) * 2; left > 0; left -= kSpaces.size())
+        *m_out += kSpaces.left(std::min(left, kSpaces.size()));
 }
 
 void XmlOut::openTag(QStringView name, const QXmlStreamAttributes &attributes, bool isEmpty)
@@ -89,7 +112,7 @@ void XmlOut::openTag(QStringView name, const QXmlStreamAttributes &attributes, b
         *m_out += QLatin1Char(' ');
         *m_out += attribute.qualifiedName();
         *m_out += QLatin1String("=\"");
-        *m_out += escapedAttribute(attribute.value());
+        appendEscaped(*m_out, attribute.value(), Place::Attribute);
         *m_out += QLatin1Char('"');
     }
     *m_out += isEmpty ? QLatin1String("/>") : QLatin1String(">");
@@ -110,7 +133,7 @@ void XmlOut::text(QStringView text)
 {
     if (!m_levels.empty())
         m_levels.back().hasText = true;
-    *m_out += escaped(text);
+    appendEscaped(*m_out, text);
 }
 
 void XmlOut::end(QStringView name)

@@ -1,13 +1,12 @@
 #include "NetworkTunnel.h"
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QTimer>
+#include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <condition_variable>
-#include <map>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -17,50 +16,107 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Exchanges in flight at once, each on a connection and a thread of its own;
+// more wait in the queue (and time out there, never sent).
+constexpr std::size_t kConnections = 6;
+// recording-server closes a connection idle for 2 s. One idle longer than
+// this is closed here first, so that an exchange never goes out on a
+// connection the server is closing at that moment.
+constexpr std::chrono::milliseconds kIdleReuse{1000};
+
+// Breaks off the exchange in flight on the client's connection, from another
+// thread; used only when the tunnel ends. Kept out of line: the library takes
+// its socket lock inside itself and releases it in a tail call that returns
+// here, which ThreadSanitizer, told to ignore the library's own calls,
+// reports as an unlock without a lock (tests/tsan.supp names this function).
+[[gnu::noinline]] void stopHttpClient(httplib::ClientImpl &client)
+{
+    client.stop();
+}
+
 TunnelOptions withAddress(TunnelOptions options, const QUrl &server)
 {
     options.serverAddress = server.toString();
     return options;
 }
 
+// The path of "<URL>exchange/<Command>", percent-encoded.
+std::string exchangePath(const QUrl &server, const QString &command)
+{
+    QUrl url = server;
+    QString path = url.path(QUrl::FullyDecoded);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    url.setPath(path + u"exchange/"_s + command, QUrl::DecodedMode);
+    return url.path(QUrl::FullyEncoded).toStdString();
+}
+
 } // namespace
 
-// The network thread: everything Qt Network touches lives and dies there.
-// Requests reach it through the queue under the mutex; the event
-// dispatcher's wakeUp() only wakes it.
+// The connections and their threads. Each thread owns one HTTP client and
+// carries out one exchange at a time on it, blocking: the answer comes back
+// on the thread that sent the request, with no event loop between.
 struct NetworkTunnel::State
 {
+    struct Connection
+    {
+        // Replaced, on its thread, when idle too long: the old one closes
+        // its connection as it goes.
+        std::unique_ptr<httplib::ClientImpl> client;
+        Clock::time_point lastUsed;
+        // Set, then aborting checked, before each exchange: the tunnel's
+        // end stops the clients that are in the middle of one.
+        std::atomic<bool> inFlight{false};
+        // Under the state's mutex: the request handed to this connection.
+        std::optional<quint64> job;
+        std::condition_variable wake;
+    };
+
     State(NetworkTunnel &tunnel, const QUrl &server) : tunnel(tunnel), server(server) {}
 
     NetworkTunnel &tunnel;
     const QUrl server;
     std::atomic<bool> reached{true};
+    // Set before the clients are stopped: a socket made after that is shut
+    // at once, so no exchange starts once the tunnel is going.
+    std::atomic<bool> aborting{false};
 
     std::mutex mutex;
-    std::condition_variable running;
-    bool started = false;
     bool stopping = false;
-    QAbstractEventDispatcher *dispatcher = nullptr;
-    std::vector<quint64> queued;
-    std::thread thread;
+    // Requests no connection was free for, and the free connections, the
+    // last one freed on top: a request goes to the connection used last, so
+    // that one client at a time keeps to one connection and one server
+    // thread, instead of waking each in turn.
+    std::deque<quint64> queued;
+    std::vector<Connection *> idle;
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<std::thread> threads;
 
-    // Under the mutex.
-    void wake()
+    // What finish() is given; nothing when the core answered already.
+    struct Answered
     {
-        if (dispatcher)
-            dispatcher->wakeUp();
-    }
-
-    // Network thread.
-    struct InFlight
-    {
-        OutgoingExchange exchange;
-        bool timedOut = false; // aborted at its time-out: the core answered it
+        bool exchanged = false;
+        ServerAnswer answer;
     };
-    void loop();
-    QNetworkReply *post(QNetworkAccessManager &manager, const OutgoingExchange &exchange) const;
-    void answered(QNetworkReply *reply, const OutgoingExchange &exchange);
+    void work(Connection &connection);
+    std::optional<Answered> carryOut(Connection &connection, const OutgoingExchange &exchange);
+    std::unique_ptr<httplib::ClientImpl> newClient();
 };
+
+std::unique_ptr<httplib::ClientImpl> NetworkTunnel::State::newClient()
+{
+    auto client =
+        std::make_unique<httplib::ClientImpl>(server.host().toStdString(), server.port(80));
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    client->set_socket_options([this](socket_t socket) {
+        if (aborting)
+            ::shutdown(socket, SHUT_RDWR);
+    });
+    return client;
+}
 
 NetworkTunnel::NetworkTunnel(const QUrl &server, TunnelOptions options)
     : TunnelCore(withAddress(std::move(options), server))
@@ -69,12 +125,15 @@ NetworkTunnel::NetworkTunnel(const QUrl &server, TunnelOptions options)
     if (!errorString().isEmpty())
         return;
     State &state = *m_state;
-    state.thread = std::thread([&state] { state.loop(); });
-    std::unique_lock<std::mutex> lock(state.mutex);
-    state.running.wait(lock, [&] { return state.started; });
-    const bool hasLoop = state.dispatcher != nullptr;
-    lock.unlock();
-    open(hasLoop ? QString() : u"no event loop for the network thread"_s);
+    for (std::size_t i = 0; i < kConnections; ++i) {
+        state.connections.push_back(std::make_unique<State::Connection>());
+        state.connections.back()->client = state.newClient();
+    }
+    for (const auto &connection : state.connections) {
+        state.idle.push_back(connection.get());
+        state.threads.emplace_back([&state, &connection = *connection] { state.work(connection); });
+    }
+    open();
 }
 
 NetworkTunnel::~NetworkTunnel()
@@ -83,132 +142,95 @@ NetworkTunnel::~NetworkTunnel()
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
         state.stopping = true;
-        state.wake();
     }
+    for (const auto &connection : state.connections)
+        connection->wake.notify_one();
+    // Every request not yet answered gets ok false; the exchanges in flight
+    // are then broken off rather than waited for.
     stop();
-    if (state.thread.joinable())
-        state.thread.join();
+    state.aborting = true;
+    for (const auto &connection : state.connections) {
+        if (connection->inFlight)
+            stopHttpClient(*connection->client);
+    }
+    for (std::thread &thread : state.threads)
+        thread.join();
 }
 
-void NetworkTunnel::State::loop()
+void NetworkTunnel::State::work(Connection &connection)
 {
-    QEventLoop events; // gives this thread its event dispatcher
-    QNetworkAccessManager manager;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        dispatcher = QAbstractEventDispatcher::instance();
-        started = true;
-    }
-    running.notify_all();
-    if (!QAbstractEventDispatcher::instance())
-        return;
-    // One connection for every reply and one timer for every time-out, both
-    // living as long as the loop: a connection made per reply is freed by
-    // Qt Network's own thread when it lets go of the reply, so what the
-    // connection held (the exchange's texts) would be freed outside our
-    // synchronisation.
-    std::map<QNetworkReply *, InFlight> inFlight;
-    std::vector<QNetworkReply *> ended;
-    const QMetaObject::Connection finished = QObject::connect(
-        &manager, &QNetworkAccessManager::finished, &manager, [&](QNetworkReply *reply) {
-            const auto it = inFlight.find(reply);
-            if (it == inFlight.end())
-                return;
-            if (!it->second.timedOut)
-                answered(reply, it->second.exchange);
-            inFlight.erase(it);
-            ended.push_back(reply);
-        });
-    QTimer expiry;
-    expiry.setSingleShot(true);
-    const auto armExpiry = [&] {
-        std::optional<std::chrono::steady_clock::time_point> next;
-        for (const auto &item : inFlight) {
-            if (!item.second.timedOut && (!next || item.second.exchange.deadline < *next))
-                next = item.second.exchange.deadline;
-        }
-        if (!next) {
-            expiry.stop();
-            return;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            *next - std::chrono::steady_clock::now());
-        expiry.start(std::max<qint64>(0, left.count()));
-    };
-    // At the time-out the core has delivered ok false; the exchange is given
-    // up so that a server that never answers holds no connection.
-    QObject::connect(&expiry, &QTimer::timeout, &expiry, [&] {
-        const auto now = std::chrono::steady_clock::now();
-        std::vector<QNetworkReply *> due;
-        for (auto &item : inFlight) {
-            if (!item.second.timedOut && item.second.exchange.deadline <= now) {
-                item.second.timedOut = true;
-                due.push_back(item.first);
-            }
-        }
-        for (QNetworkReply *reply : due)
-            reply->abort(); // finished comes from inside abort()
-        armExpiry();
-    });
+    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        std::vector<quint64> taken;
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (stopping)
-                break;
-            taken.swap(queued);
+        if (!connection.job && !queued.empty()) {
+            connection.job = queued.front();
+            queued.pop_front();
         }
-        for (const quint64 seq : taken) {
-            std::optional<OutgoingExchange> exchange = tunnel.claim(seq);
-            if (exchange) {
-                QNetworkReply *reply = post(manager, *exchange);
-                inFlight[reply] = InFlight{std::move(*exchange), false};
-            }
+        connection.wake.wait(lock, [&] { return stopping || connection.job; });
+        if (stopping)
+            return;
+        const quint64 seq = *connection.job;
+        connection.job.reset();
+        lock.unlock();
+        std::optional<Answered> answered;
+        const std::optional<OutgoingExchange> exchange = tunnel.claim(seq);
+        if (exchange)
+            answered = carryOut(connection, *exchange);
+        lock.lock();
+        // Free again before the answer goes out, so that the next request
+        // the answer's handler sends comes back to this connection.
+        if (queued.empty())
+            idle.push_back(&connection);
+        if (answered) {
+            lock.unlock();
+            tunnel.finish(*exchange, answered->exchanged, std::move(answered->answer));
+            lock.lock();
         }
-        if (!taken.empty())
-            armExpiry();
-        events.processEvents(QEventLoop::WaitForMoreEvents);
-        // Deleted here, outside the signal that ended them.
-        qDeleteAll(ended);
-        ended.clear();
-    }
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        dispatcher = nullptr;
-    }
-    // Their handlers had ok false from the core's shutdown already.
-    QObject::disconnect(finished);
-    for (const auto &item : inFlight) {
-        item.first->abort();
-        delete item.first;
     }
 }
 
-QNetworkReply *NetworkTunnel::State::post(QNetworkAccessManager &manager,
-                                          const OutgoingExchange &exchange) const
+std::optional<NetworkTunnel::State::Answered>
+NetworkTunnel::State::carryOut(Connection &connection, const OutgoingExchange &exchange)
 {
-    QUrl url = server;
-    QString path = url.path(QUrl::FullyDecoded);
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    url.setPath(path + u"exchange/"_s + exchange.command, QUrl::DecodedMode);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/xml; charset=utf-8"_s);
-    return manager.post(request, exchange.body.toUtf8());
-}
-
-void NetworkTunnel::State::answered(QNetworkReply *reply, const OutgoingExchange &exchange)
-{
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reached = status != 0;
-    const QByteArray code = reply->rawHeader("X-Response-Code");
-    const bool ok = reply->error() == QNetworkReply::NoError && status == 200 &&
-                    reply->hasRawHeader("X-Response-Code");
-    if (!ok) {
-        tunnel.finish(exchange, false, {});
-        return;
+    const Clock::time_point start = Clock::now();
+    if (connection.lastUsed != Clock::time_point() && start - connection.lastUsed > kIdleReuse)
+        connection.client = newClient();
+    httplib::ClientImpl &client = *connection.client;
+    // Given up at its time-out: the connection is closed, so a server that
+    // never answers holds nothing. The client waits in whole milliseconds,
+    // so one more lets it give up only once the core has answered.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                          std::max(Clock::duration::zero(), exchange.deadline - start)) +
+                      std::chrono::milliseconds(1);
+    client.set_connection_timeout(left);
+    client.set_read_timeout(left);
+    client.set_write_timeout(left);
+    const QByteArray body = exchange.body.toUtf8();
+    connection.inFlight = true;
+    if (aborting) {
+        connection.inFlight = false;
+        return std::nullopt;
     }
-    tunnel.finish(exchange, true, {QString::fromUtf8(code), QString::fromUtf8(reply->readAll())});
+    const httplib::Result result =
+        client.Post(exchangePath(server, exchange.command), body.constData(),
+                    static_cast<std::size_t>(body.size()), "application/xml; charset=utf-8");
+    connection.inFlight = false;
+    connection.lastUsed = Clock::now();
+    if (!result) {
+        // Broken off at its time-out or by the tunnel's end: the core has
+        // answered it already, there is nothing to add.
+        if (connection.lastUsed >= exchange.deadline || aborting)
+            return std::nullopt;
+        reached = false;
+        return Answered{false, {}};
+    }
+    reached = true;
+    const httplib::Response &response = *result;
+    if (response.status != 200 || !response.has_header("X-Response-Code"))
+        return Answered{false, {}};
+    return Answered{
+        true,
+        {QString::fromStdString(response.get_header_value("X-Response-Code")),
+         QString::fromUtf8(response.body.data(), static_cast<qsizetype>(response.body.size()))}};
 }
 
 bool NetworkTunnel::IsConnected() const
@@ -223,8 +245,15 @@ bool NetworkTunnel::SendRequest(const QString &pluginId, void *clientId, int kin
     if (!seq)
         return false;
     State &state = *m_state;
-    const std::lock_guard<std::mutex> lock(state.mutex);
-    state.queued.push_back(*seq);
-    state.wake();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (state.idle.empty()) {
+        state.queued.push_back(*seq);
+        return true;
+    }
+    State::Connection &connection = *state.idle.back();
+    state.idle.pop_back();
+    connection.job = *seq;
+    lock.unlock();
+    connection.wake.notify_one();
     return true;
 }

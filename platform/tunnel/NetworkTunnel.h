@@ -7,18 +7,16 @@
 #include <memory>
 
 // The host's tunnel to a recording-server process: each exchange is a
-// "POST /exchange/<Command>" of the message to the server's URL, sent by one
-// QNetworkAccessManager on a thread of the tunnel's own (connections kept
-// alive, several exchanges in flight). ok true needs status 200 and an
+// "POST /exchange/<Command>" of the message to the server's URL, sent on one
+// of a few kept-alive connections, each with a thread of the tunnel's own
+// (several exchanges in flight). ok true needs status 200 and an
 // "X-Response-Code" header; any other answer, a refused connection or one
 // broken in the middle is ok false, once. Nothing is retried: the next
 // exchange opens a new connection, so the tunnel is back once the server is.
-// A QCoreApplication must exist while the tunnel does (Qt Network needs one).
 class NetworkTunnel final : public TunnelCore
 {
 public:
-    // options.serverAddress is replaced by the URL. Waits until the thread
-    // runs.
+    // options.serverAddress is replaced by the URL (http only).
     explicit NetworkTunnel(const QUrl &server, TunnelOptions options = {});
     // Refuses new requests, delivers ok false to every request not yet
     // answered and aborts the exchanges in flight.

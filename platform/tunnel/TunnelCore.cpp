@@ -15,6 +15,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long an idle delivery thread keeps a timer: a request sent meanwhile
+// whose time-out ends later does not have to wake it, which in a steady
+// stream of requests would cost a thread switch each.
+constexpr std::chrono::seconds kIdleTimer{1};
+
 // One request taken and not yet delivered.
 struct Entry
 {
@@ -48,6 +53,10 @@ struct TunnelCore::State
     bool connected = false;
     bool stopping = false;
     bool delivering = false;
+    // When the delivery thread wakes by itself: min() while it is awake (it
+    // looks at the pending requests again before it sleeps), max() while it
+    // waits to be woken.
+    Clock::time_point wakeAt = Clock::time_point::min();
     QString error;
     quint64 nextSeq = 1;
     std::map<quint64, Entry> pending;
@@ -183,16 +192,28 @@ void TunnelCore::State::deliverAllPending(std::unique_lock<std::mutex> &lock)
 void TunnelCore::State::deliveryLoop()
 {
     std::unique_lock<std::mutex> lock(mutex);
+    bool timerKept = false;
+    const auto sleepUntil = [&](Clock::time_point at) {
+        wakeAt = at;
+        if (at == Clock::time_point::max())
+            deliveryWake.wait(lock);
+        else
+            deliveryWake.wait_until(lock, at);
+        wakeAt = Clock::time_point::min();
+    };
     while (!stopping) {
         const std::optional<Due> next = nextDue();
         if (!next) {
-            deliveryWake.wait(lock);
+            // Nothing pending: keep a timer for a while, then sleep until woken.
+            sleepUntil(timerKept ? Clock::time_point::max() : Clock::now() + kIdleTimer);
+            timerKept = true;
             continue;
         }
         if (Clock::now() < next->at) {
-            deliveryWake.wait_until(lock, next->at);
+            sleepUntil(next->at);
             continue;
         }
+        timerKept = false;
         Entry entry = std::move(next->entry->second);
         pending.erase(next->entry);
         // A held answer is released once a later request's answer went out.
@@ -258,9 +279,13 @@ std::optional<quint64> TunnelCore::take(const QString &pluginId, void *clientId,
     entry.held = entry.faults.reorder;
     entry.handler = request.onResponse;
     const quint64 seq = entry.record.seq;
+    // The delivery thread is woken only when it would otherwise sleep past
+    // this request's time-out; its answer wakes it in any case.
+    const bool wake = entry.deadline < state.wakeAt;
     state.pending.emplace(seq, std::move(entry));
     lock.unlock();
-    state.deliveryWake.notify_one();
+    if (wake)
+        state.deliveryWake.notify_one();
     return seq;
 }
 

@@ -8,7 +8,6 @@
 #include "NetworkTunnel.h"
 #include "RecordingServerProcess.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -130,16 +129,6 @@ private:
     std::thread m_thread;
 };
 
-// Qt Network needs an application object; made only by the tests that use
-// the network tunnel, so that the local tunnel's tests run without one.
-void needApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_tunnel";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-}
-
 enum class Transport { Local, Network };
 
 // The script's echo behind either tunnel.
@@ -151,7 +140,6 @@ struct Tunnel
             tunnel = std::make_unique<LocalTunnel>(script.echo(), std::move(options));
             return;
         }
-        needApplication();
         server = std::make_unique<EchoServer>(script);
         tunnel = std::make_unique<NetworkTunnel>(server->url(), std::move(options));
     }
@@ -189,6 +177,33 @@ TEST(LocalTunnel, RecordingServerAnswersComeBackWithEachRequestsFlag)
                 calls[0].content == dumped);
     EXPECT_TRUE(calls[1].ok && !calls[1].flag && calls[1].code == u"4"_s)
         << "a refusal by the server is a good exchange";
+}
+
+// Right after an answer went out the delivery thread keeps a timer of a
+// second and is not woken for a request whose time-out ends later: that
+// request, held by the server, still gets ok false at its time-out.
+TEST(LocalTunnel, TimeOutBeyondTheIdleDeliveryTimerComesOnTime)
+{
+    Script script;
+    LocalTunnel tunnel(script.echo());
+    script.openGate();
+    send(tunnel, u"A"_s, u"1"_s, script.handler(1));
+    script.waitFor(1);
+    {
+        const std::lock_guard<std::mutex> lock(script.mutex);
+        script.open = false;
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    send(tunnel, u"B"_s, u"2"_s, script.handler(2), 1500);
+    std::unique_lock<std::mutex> lock(script.mutex);
+    script.changed.wait_for(lock, std::chrono::seconds(5),
+                            [&] { return script.calls.size() == 2; });
+    const auto elapsed = std::chrono::steady_clock::now() - sent;
+    ASSERT_EQ(script.calls.size(), 2U);
+    EXPECT_FALSE(script.calls[1].ok);
+    EXPECT_TRUE(elapsed >= std::chrono::milliseconds(1500) && elapsed < std::chrono::seconds(3));
+    lock.unlock();
+    script.openGate();
 }
 
 struct FaultRow
@@ -291,7 +306,6 @@ TEST_P(ServerGoneAndBack, FailsOnceAndTheTunnelIsBackWithTheServer)
     // ThreadSanitizer in a process of their own.
     GTEST_SKIP() << "starts a process: see the comment";
 #endif
-    needApplication();
     const PeerRow &row = GetParam();
     QTemporaryDir dir;
     Script script;
