@@ -110,7 +110,6 @@ TEST_P(Messages, GoOutExactlyAsWritten)
 {
     const Row &row = GetParam();
     TestLog log;
-    log.attach();
     TestTunnel tunnel; // answers at once; an empty completion must not be called
     tunnel.setResponder([&, n = 0](const TestTunnel::Sent &) mutable -> TestTunnel::Answer {
         if (++n == 1 || (n == 2 && !row.then.isEmpty()))
@@ -125,7 +124,7 @@ TEST_P(Messages, GoOutExactlyAsWritten)
     EXPECT_EQ(bodies, row.bodies);
     const char *heard[] = {"", done.ok ? "ok" : "failed", "more than once"};
     EXPECT_EQ(QString(heard[done.calls < 2 ? done.calls : 2]), row.heard);
-    const QStringList records = log.texts(2);
+    const QStringList records = log.errors();
     EXPECT_EQ(records.isEmpty() ? QString() : records.last(), row.record);
 }
 
@@ -213,7 +212,6 @@ TEST_P(SendPath, OneRequestThenOneCompletionWithTheTunnelsFlag)
                               {true, "0", "<Tmcard>", true}}; // an answer that cannot be read
     for (const Answer &told : answers) {
         TestLog log;
-        log.attach();
         TestTunnel tunnel(TestTunnel::Delivery::Held);
         // Earlier requests are answered as the server would, the last one as told.
         tunnel.setResponder([&](const TestTunnel::Sent &sent) {
@@ -247,7 +245,7 @@ TEST_P(SendPath, OneRequestThenOneCompletionWithTheTunnelsFlag)
                            .arg(op.handler, told.ok ? "1" : "0", told.code);
         else if (!told.content.isEmpty() && !op.unreadable.isEmpty())
             records << "RecordingSettingControl::" + op.unreadable;
-        EXPECT_EQ(log.texts(2), records);
+        EXPECT_EQ(log.errors(), records);
         EXPECT_EQ(done.calls, 1);
         EXPECT_EQ(done.ok, records.isEmpty());
         EXPECT_EQ(done.flag, told.flag);
@@ -304,7 +302,6 @@ TEST_P(AnswerBounds, AtTheBoundIsReadOnePastIsUnreadable)
 {
     for (const int n : {GetParam().bound, GetParam().bound + 1}) {
         TestLog log;
-        log.attach();
         TestTunnel tunnel;
         tunnel.setResponder([&](auto &) { return Answer{true, "0", GetParam().answer(n)}; });
         Done done;
@@ -312,7 +309,7 @@ TEST_P(AnswerBounds, AtTheBoundIsReadOnePastIsUnreadable)
             done.take<const QList<QVariant> &, const QString &>()));
         const bool read = n == GetParam().bound;
         EXPECT_TRUE(done.calls == 1 && done.ok == read) << n;
-        EXPECT_EQ(log.texts(2), read ? QStringList() : QStringList{Unparsed}) << n;
+        EXPECT_EQ(log.errors(), read ? QStringList() : QStringList{Unparsed}) << n;
     }
 }
 

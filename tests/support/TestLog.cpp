@@ -11,39 +11,24 @@ namespace {
 thread_local TestLog::Record t_pending{};
 } // namespace
 
-TestLog::TestLog(std::int32_t moduleId) : m_moduleId(moduleId)
+TestLog::TestLog()
 {
-    object.context = this;
-    object.registerModule = [](void *context, std::int32_t, const char *, std::int32_t *id) {
-        if (context && id)
-            *id = static_cast<TestLog *>(context)->m_moduleId;
-    };
-    object.filter = [](void *context, std::uint32_t selector, std::int32_t, const char *file,
-                       std::int32_t line) -> std::int32_t {
-        auto *self = static_cast<TestLog *>(context);
-        const std::lock_guard<std::mutex> lock(self->m_mutex);
-        if (self->m_filter && self->m_filter(selector) != 0)
+    m_object.context = this;
+    m_object.registerModule = [](void *, std::int32_t, const char *, std::int32_t *id) { *id = 7; };
+    m_object.filter = [](void *context, std::uint32_t selector, std::int32_t, const char *file,
+                         std::int32_t line) -> std::int32_t {
+        if (static_cast<TestLog *>(context)->refuseAll)
             return 1;
         t_pending = Record{selector, QString::fromUtf8(file), line, QString()};
         return 0;
     };
-    object.write = &TestLog::write;
+    m_object.write = &TestLog::write;
+    TraceLog::attach(&m_object);
 }
 
 TestLog::~TestLog()
 {
     TraceLog::attach(nullptr);
-}
-
-void TestLog::attach()
-{
-    TraceLog::attach(&object);
-}
-
-void TestLog::setFilter(std::function<std::int32_t(std::uint32_t)> filter)
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_filter = std::move(filter);
 }
 
 QList<TestLog::Record> TestLog::records() const
@@ -52,11 +37,11 @@ QList<TestLog::Record> TestLog::records() const
     return m_records;
 }
 
-QStringList TestLog::texts(int level) const
+QStringList TestLog::errors() const
 {
     QStringList result;
     for (const Record &r : records()) {
-        if (level == 0 || r.level() == level)
+        if ((r.selector & 0xff) == TraceLog::Error)
             result << r.text;
     }
     return result;

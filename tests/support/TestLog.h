@@ -5,12 +5,12 @@
 #include <QList>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 
-// A log object that keeps every record the plug-in's trace facility writes
-// while it is attached; the destructor turns logging off again.
+// A log object, module 7, that keeps every record the plug-in's trace facility
+// writes while it lives: attached when made, logging turned off when destroyed.
 class TestLog
 {
 public:
@@ -20,29 +20,24 @@ public:
         QString sourceFile;
         int sourceLine;
         QString text;
-        int level() const { return static_cast<int>(selector & 0xff); }
     };
 
-    explicit TestLog(std::int32_t moduleId = 7);
+    TestLog();
     ~TestLog();
     TestLog(const TestLog &) = delete;
     TestLog &operator=(const TestLog &) = delete;
 
-    void attach();
-    // Records for which the filter returns non-zero are not wanted.
-    void setFilter(std::function<std::int32_t(std::uint32_t selector)> filter);
-
     QList<Record> records() const;
-    // Texts of the records at one level, or of all when level is 0.
-    QStringList texts(int level = 0) const;
+    // The texts of the error records (level 2).
+    QStringList errors() const;
 
-    LogTraceObject object{};
+    // Set: the filter wants no record.
+    std::atomic<bool> refuseAll = false;
 
 private:
     static void write(void *context, const char *format, ...);
 
+    LogTraceObject m_object{};
     mutable std::mutex m_mutex;
-    std::int32_t m_moduleId;
-    std::function<std::int32_t(std::uint32_t)> m_filter;
     QList<Record> m_records;
 };

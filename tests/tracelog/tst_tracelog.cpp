@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The records of a trace text, each without its time stamp and origin.
@@ -55,14 +57,12 @@ TEST_P(PluginInHost, TracesThroughTheLibraryWhenItIsThere)
     for (const char *key : {"QIRNLOG_FILE", "QIRNLOG_LEVEL", "LD_LIBRARY_PATH"})
         env.remove(key);
     if (row.placement != Placement::BesideLibrary) {
-        plugin = dir.filePath("plugin.so");
-        ASSERT_TRUE(QFile::copy(RECSCHED_PLUGIN, plugin));
+        ASSERT_TRUE(QFile::copy(RECSCHED_PLUGIN, plugin = dir.filePath("plugin.so")));
     }
     if (row.placement == Placement::AloneOnLibraryPath)
         env.insert("LD_LIBRARY_PATH", QFileInfo(QIRNLOG_LIBRARY).absolutePath());
     if (row.file)
-        env.insert("QIRNLOG_FILE",
-                   row.file == QLatin1String("log") ? dir.filePath("log") : row.file);
+        env.insert("QIRNLOG_FILE", row.file == "log"_L1 ? dir.filePath("log") : row.file);
     if (row.level)
         env.insert("QIRNLOG_LEVEL", row.level);
     const QJsonObject payload{{"ScheduleName", "A"}, {"timeframes", row.timeframes}};
@@ -73,9 +73,9 @@ TEST_P(PluginInHost, TracesThroughTheLibraryWhenItIsThere)
     ASSERT_TRUE(host.waitForFinished(60000));
     EXPECT_EQ(host.exitCode(), 0);
     QFile log(dir.filePath("log"));
-    QByteArray text = host.readAllStandardError();
-    if (row.file != QLatin1String("stderr"))
-        text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    const QByteArray text = row.file == "stderr"_L1         ? host.readAllStandardError()
+                            : log.open(QIODevice::ReadOnly) ? log.readAll()
+                                                            : QByteArray();
     EXPECT_EQ(traceRecords(text), row.records);
 }
 
@@ -124,15 +124,13 @@ TEST(QirnLogUtlThreads, ConcurrentWritersGiveWholeLinesOnlyAfterTheirOwnFilterCa
     if (path.isEmpty())
         GTEST_SKIP() << "CTest runs it with QIRNLOG_FILE set";
     ASSERT_TRUE(QFile::resize(path, 0));
-    QLibrary library(QIRNLOG_LIBRARY);
     LogTraceObject *log = nullptr;
-    reinterpret_cast<LogTraceGetGlobalObjectFn>(library.resolve("LogTrace_GetGlobalObject"))(0,
-                                                                                             &log);
+    reinterpret_cast<LogTraceGetGlobalObjectFn>(
+        QLibrary::resolve(QIRNLOG_LIBRARY, "LogTrace_GetGlobalObject"))(0, &log);
     ASSERT_NE(log, nullptr);
     std::int32_t module = 0;
     log->registerModule(log->context, 0, "Mod", &module);
     std::vector<std::thread> writers;
-    writers.reserve(4);
     for (int t = 0; t < 4; ++t) {
         writers.emplace_back([log, module, t] {
             const std::string filler(300, static_cast<char>('a' + t));
@@ -169,10 +167,9 @@ void traced(int value)
 // A refused filter call comes before any argument is evaluated.
 TEST(TraceFacility, ScopeAndErrorRecordsCarryModuleLevelAndOriginARefusedOneEvaluatesNothing)
 {
-    TestLog log(7);
-    log.attach();
+    TestLog log;
     EXPECT_THROW(traced(3), std::runtime_error);
-    log.setFilter([](std::uint32_t) { return 1; });
+    log.refuseAll = true;
     int evaluated = 0;
     TRACE_ERROR("%d", ++evaluated);
     EXPECT_EQ(evaluated, 0);
