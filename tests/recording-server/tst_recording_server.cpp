@@ -34,13 +34,6 @@ std::string insert(const std::string &name)
     return "<InsRecTmcard><Tmcard><Name>" + name + "</Name><Mapping/></Tmcard></InsRecTmcard>";
 }
 
-std::string update(int revision, int id, const std::string &name)
-{
-    return "<UpdRecTmcard><Tmcard><Revision>" + std::to_string(revision) + "</Revision><TmcardID>" +
-           std::to_string(id) + "</TmcardID><Name>" + name +
-           "</Name><Mapping/></Tmcard></UpdRecTmcard>";
-}
-
 // "status code body" as the client saw it.
 std::string seen(const httplib::Result &r)
 {
@@ -144,7 +137,12 @@ TEST(Clients, EightAtOnceAreEachAnsweredAndOfTheirUpdatesAtOneRevisionOneWins)
         clients.emplace_back([&, name = std::to_string(clients.size())] {
             for (++ready; ready < 8;)
                 std::this_thread::yield();
-            ++tally["update " + post(server.port, "UpdRecTmcard", update(1, 1, name)).substr(0, 5)];
+            const std::string update = "<UpdRecTmcard><Tmcard><Revision>1</Revision><TmcardID>1"
+                                       "</TmcardID><Name>" +
+                                       name +
+                                       "</Name><Mapping/></Tmcard>"
+                                       "</UpdRecTmcard>";
+            ++tally["update " + post(server.port, "UpdRecTmcard", update).substr(0, 5)];
             for (int i = 0; i < 50; ++i)
                 ++tally[post(server.port, i % 5 ? "GetRecTmcard" : "InsRecTmcard",
                              i % 5 ? kRead : insert(name))
