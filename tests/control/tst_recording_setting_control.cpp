@@ -30,17 +30,12 @@ QVariant camera(const QString &name, const QString &group)
 struct Done
 {
     int calls = 0;
-    bool ok = false;
-    bool flag = false;
+    bool ok = false, flag = false;
 
     // A completion of (ok, flag) followed by values of these types.
     template <typename... Values> std::function<void(bool, bool, Values...)> take()
     {
-        return [this](bool ok_, bool flag_, Values...) {
-            ++calls;
-            ok = ok_;
-            flag = flag_;
-        };
+        return [this](bool ok_, bool flag_, Values...) { ++calls, ok = ok_, flag = flag_; };
     }
 };
 
@@ -190,7 +185,7 @@ struct Operation
     QString sent;       // the last request: command, time-out, whose identity
     QString handler;    // the answer handler named in its error records
     QString unreadable; // the record when its answer cannot be read; empty: the answer is not read
-    std::function<bool(IRecordingSettingControl &, Done &)> start;
+    Send start;
     friend void PrintTo(const Operation &op, std::ostream *out) { *out << op.name; }
 };
 

@@ -23,8 +23,7 @@ public:
         QString pluginId;
         void *clientId = nullptr;
         int kind = 0;
-        QString command;
-        QString body;
+        QString command, body;
         int timeoutMs = 0;
         bool requestFlag = false;
         QString extra;
@@ -92,14 +91,12 @@ private:
     void workerLoop();
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
+    std::condition_variable m_wake, m_idle;
     const Delivery m_delivery;
     Responder m_responder;
     std::function<bool(const Sent &)> m_refusal;
     QList<Sent> m_sent;
     std::deque<Held> m_held;
-    bool m_busy = false;
-    bool m_stopping = false;
+    bool m_busy = false, m_stopping = false;
     std::thread m_worker{[this] { workerLoop(); }};
 };
