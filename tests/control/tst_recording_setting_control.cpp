@@ -98,8 +98,7 @@ struct Row
     friend void PrintTo(const Row &row, std::ostream *out) { *out << row.name; }
 };
 
-class Messages : public testing::TestWithParam<Row>
-{};
+using Messages = testing::TestWithParam<Row>;
 
 TEST_P(Messages, GoOutExactlyAsWritten)
 {
@@ -189,8 +188,7 @@ struct Operation
     friend void PrintTo(const Operation &op, std::ostream *out) { *out << op.name; }
 };
 
-class SendPath : public testing::TestWithParam<Operation>
-{};
+using SendPath = testing::TestWithParam<Operation>;
 
 // What the server answers to a request that it accepts.
 const QMap<QString, QString> Contents{

@@ -45,8 +45,7 @@ struct HostRow
     friend void PrintTo(const HostRow &row, std::ostream *out) { *out << row.name; }
 };
 
-class PluginInHost : public testing::TestWithParam<HostRow>
-{};
+using PluginInHost = testing::TestWithParam<HostRow>;
 
 TEST_P(PluginInHost, TracesThroughTheLibraryWhenItIsThere)
 {
