@@ -105,7 +105,7 @@ TEST_P(Messages, GoOutExactlyAsWritten)
     const Row &row = GetParam();
     TestLog log;
     TestTunnel tunnel; // answers at once; an empty completion must not be called
-    tunnel.setResponder([&, n = 0](const TestTunnel::Sent &) mutable -> TestTunnel::Answer {
+    tunnel.setResponder([&, n = 0](const TestTunnel::Sent &) mutable -> Answer {
         if (++n == 1 || (n == 2 && !row.then.isEmpty()))
             return {true, n == 1 ? row.code : "0", n == 1 ? row.answer : row.then, true};
         return {};
@@ -244,9 +244,7 @@ TEST_P(SendPath, OneRequestThenOneCompletionWithTheTunnelsFlag)
         EXPECT_EQ(done.flag, told.flag);
     }
     TestTunnel refusing; // refuses the last request: a removal has sent its read by then
-    refusing.setResponder([](auto &) {
-        return TestTunnel::Answer{true, "0", answer(Three), true};
-    });
+    refusing.setResponder([](auto &) { return Answer{true, "0", answer(Three), true}; });
     refusing.setRefusal([&](const TestTunnel::Sent &sent) { return sent.command == command; });
     Done refused;
     const bool started = op.start(*makeControl(&refusing), refused);
