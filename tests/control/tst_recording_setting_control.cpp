@@ -35,7 +35,11 @@ struct Done
     // A completion of (ok, flag) followed by values of these types.
     template <typename... Values> std::function<void(bool, bool, Values...)> take()
     {
-        return [this](bool ok_, bool flag_, Values...) { ++calls, ok = ok_, flag = flag_; };
+        return [this](bool ok_, bool flag_, Values...) {
+            ++calls;
+            ok = ok_;
+            flag = flag_;
+        };
     }
 };
 
