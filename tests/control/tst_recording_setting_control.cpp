@@ -30,8 +30,7 @@ QVariant camera(const QString &name, const QString &group)
 struct Done
 {
     int calls = 0;
-    bool ok = false;
-    bool flag = false;
+    bool ok = false, flag = false;
 
     // A completion of (ok, flag) followed by values of these types.
     template <typename... Values> std::function<void(bool, bool, Values...)> take()
@@ -103,16 +102,14 @@ struct Row
     friend void PrintTo(const Row &row, std::ostream *out) { *out << row.name; }
 };
 
-class Messages : public testing::TestWithParam<Row>
-{};
+using Messages = testing::TestWithParam<Row>;
 
 TEST_P(Messages, GoOutExactlyAsWritten)
 {
     const Row &row = GetParam();
     TestLog log;
-    log.attach();
     TestTunnel tunnel; // answers at once; an empty completion must not be called
-    tunnel.setResponder([&, n = 0](const TestTunnel::Sent &) mutable -> TestTunnel::Answer {
+    tunnel.setResponder([&, n = 0](const TestTunnel::Sent &) mutable -> Answer {
         if (++n == 1 || (n == 2 && !row.then.isEmpty()))
             return {true, n == 1 ? row.code : "0", n == 1 ? row.answer : row.then, true};
         return {};
@@ -125,7 +122,7 @@ TEST_P(Messages, GoOutExactlyAsWritten)
     EXPECT_EQ(bodies, row.bodies);
     const char *heard[] = {"", done.ok ? "ok" : "failed", "more than once"};
     EXPECT_EQ(QString(heard[done.calls < 2 ? done.calls : 2]), row.heard);
-    const QStringList records = log.texts(2);
+    const QStringList records = log.errors();
     EXPECT_EQ(records.isEmpty() ? QString() : records.last(), row.record);
 }
 
@@ -194,12 +191,11 @@ struct Operation
     QString sent;       // the last request: command, time-out, whose identity
     QString handler;    // the answer handler named in its error records
     QString unreadable; // the record when its answer cannot be read; empty: the answer is not read
-    std::function<bool(IRecordingSettingControl &, Done &)> start;
+    Send start;
     friend void PrintTo(const Operation &op, std::ostream *out) { *out << op.name; }
 };
 
-class SendPath : public testing::TestWithParam<Operation>
-{};
+using SendPath = testing::TestWithParam<Operation>;
 
 // What the server answers to a request that it accepts.
 const QMap<QString, QString> Contents{
@@ -216,7 +212,6 @@ TEST_P(SendPath, OneRequestThenOneCompletionWithTheTunnelsFlag)
                               {true, "0", "<Tmcard>", true}}; // an answer that cannot be read
     for (const Answer &told : answers) {
         TestLog log;
-        log.attach();
         TestTunnel tunnel(TestTunnel::Delivery::Held);
         // Earlier requests are answered as the server would, the last one as told.
         tunnel.setResponder([&](const TestTunnel::Sent &sent) {
@@ -250,15 +245,13 @@ TEST_P(SendPath, OneRequestThenOneCompletionWithTheTunnelsFlag)
                            .arg(op.handler, told.ok ? "1" : "0", told.code);
         else if (!told.content.isEmpty() && !op.unreadable.isEmpty())
             records << "RecordingSettingControl::" + op.unreadable;
-        EXPECT_EQ(log.texts(2), records);
+        EXPECT_EQ(log.errors(), records);
         EXPECT_EQ(done.calls, 1);
         EXPECT_EQ(done.ok, records.isEmpty());
         EXPECT_EQ(done.flag, told.flag);
     }
     TestTunnel refusing; // refuses the last request: a removal has sent its read by then
-    refusing.setResponder([](auto &) {
-        return TestTunnel::Answer{true, "0", answer(Three), true};
-    });
+    refusing.setResponder([](auto &) { return Answer{true, "0", answer(Three), true}; });
     refusing.setRefusal([&](const TestTunnel::Sent &sent) { return sent.command == command; });
     Done refused;
     const bool started = op.start(*makeControl(&refusing), refused);
@@ -307,7 +300,6 @@ TEST_P(AnswerBounds, AtTheBoundIsReadOnePastIsUnreadable)
 {
     for (const int n : {GetParam().bound, GetParam().bound + 1}) {
         TestLog log;
-        log.attach();
         TestTunnel tunnel;
         tunnel.setResponder([&](auto &) { return Answer{true, "0", GetParam().answer(n)}; });
         Done done;
@@ -315,7 +307,7 @@ TEST_P(AnswerBounds, AtTheBoundIsReadOnePastIsUnreadable)
             done.take<const QList<QVariant> &, const QString &>()));
         const bool read = n == GetParam().bound;
         EXPECT_TRUE(done.calls == 1 && done.ok == read) << n;
-        EXPECT_EQ(log.texts(2), read ? QStringList() : QStringList{Unparsed}) << n;
+        EXPECT_EQ(log.errors(), read ? QStringList() : QStringList{Unparsed}) << n;
     }
 }
 

@@ -157,8 +157,7 @@ std::vector<Row> rows()
     return rows;
 }
 
-class Walk : public ::testing::TestWithParam<Row>
-{};
+using Walk = ::testing::TestWithParam<Row>;
 
 // Refused sends were once left unanswered, a refused first read among them;
 // and answers after the plug-in was deleted reached the deleted object.
@@ -218,8 +217,7 @@ enum class Meanwhile {
 
 const char *const RunNames[] = {"alone", "controls_replaced", "plugins_deleted"};
 
-class Concurrent : public ::testing::TestWithParam<Meanwhile>
-{};
+using Concurrent = ::testing::TestWithParam<Meanwhile>;
 
 TEST_P(Concurrent, EveryRequestGetsExactlyOneReply)
 {
@@ -329,8 +327,7 @@ const HostRow HostRows[] = {
 };
 // clang-format on
 
-class HostReplies : public ::testing::TestWithParam<HostRow>
-{};
+using HostReplies = ::testing::TestWithParam<HostRow>;
 
 TEST_P(HostReplies, NoDeadlockAndOneReplyEach)
 {

@@ -48,8 +48,7 @@ struct Row
     friend void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
 };
 
-class DataObject : public ::testing::TestWithParam<Row>
-{};
+using DataObject = ::testing::TestWithParam<Row>;
 
 TEST_P(DataObject, IsWrittenAs)
 {

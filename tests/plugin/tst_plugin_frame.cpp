@@ -92,9 +92,11 @@ TEST_F(Frame, LoadsAsTheHostLoadsIt)
 struct EntryPoint
 {
     const char *name;
+    Call initialisation;
     Call call;
     QStringList records;
     QStringList sentByAQueryAfter;
+    QString command = {}; // what a Request row asks
     friend void PrintTo(const EntryPoint &row, std::ostream *os) { *os << row.name; }
 };
 
@@ -102,30 +104,40 @@ class EntryPoints : public Frame, public ::testing::WithParamInterface<EntryPoin
 {};
 
 // Initialisation succeeds exactly when there is a tunnel, which then takes
-// the requests; the blocking operations do nothing but trace.
-TEST_P(EntryPoints, TraceAndLeaveTheTunnelInUse)
+// the requests; the blocking operations do nothing but trace. A request the
+// plug-in cannot serve is answered at once with true, "-1" and nothing sent:
+// without a control, requests once went nowhere.
+TEST_P(EntryPoints, TraceAnswerWhatTheyCannotServeAtOnceAndLeaveTheTunnelInUse)
 {
+    const EntryPoint &row = GetParam();
     CountingResponser responser;
     IPluginObjectBase *const p = plugin();
-    const Call call = GetParam().call;
-    if (call >= NoTools && call <= Tunnel) {
-        EXPECT_EQ(initialise(call), call == Tunnel);
+    if (row.initialisation != Nothing) {
+        EXPECT_EQ(initialise(row.initialisation), row.initialisation == Tunnel);
     }
-    if (call == Request)
-        p->Request(u"Unknown"_s, QVariant(), RequestSenderInfo{}, replies.replyFunction(1));
-    if (call == Block)
+    if (row.call == Request)
+        p->Request(row.command, QVariantMap{{u"TimeCardID"_s, u"5"_s}}, {},
+                   replies.replyFunction(1));
+    if (row.call == Block)
         p->RequestBlock(u"GetScheduleRecInfo"_s, QVariant(), RequestSenderInfo{}, responser);
-    if (call == Subscribe)
+    if (row.call == Subscribe)
         p->SubscribeEventBlock(u"e"_s, u"f"_s, QVariant(), RequestSenderInfo{}, responser);
-    if (call == Unsubscribe)
+    if (row.call == Unsubscribe)
         p->UnsubscribeEventBlock(u"e"_s, QVariant(), responser);
-    if (call == Delete)
+    if (row.call == Delete)
         delete p;
-    EXPECT_EQ(records(), GetParam().records);
+    EXPECT_EQ(records(), row.records);
     EXPECT_EQ(responser.calls, 0);
+    if (row.call == Request) {
+        ASSERT_EQ(replies.replyCount(1), 1);
+        const ReplyCollector::Reply reply = *replies.waitForFirst(1, {});
+        EXPECT_TRUE(reply.flag && reply.code == u"-1" && reply.text.isEmpty() &&
+                    !reply.data.isValid());
+        EXPECT_TRUE(tunnel.sent().isEmpty());
+    }
     plugin()->Request(u"GetScheduleRecInfo"_s, QVariant(), RequestSenderInfo{},
                       replies.replyFunction(2));
-    EXPECT_EQ(tunnel.commands(), GetParam().sentByAQueryAfter);
+    EXPECT_EQ(tunnel.commands(), row.sentByAQueryAfter);
 }
 
 QStringList traced(const char *function)
@@ -138,55 +150,23 @@ const QStringList NoTunnelRecords{
     u"5 PluginRecordingScheduleSettingSrv::InitialPluginBase, Enter"_s,
     u"2 PluginRecordingScheduleSettingSrv::InitialPluginBase, Tunnel client get null."_s,
     u"5 PluginRecordingScheduleSettingSrv::InitialPluginBase, Leave"_s};
+const QStringList Query{u"GetRecTmcard"_s};
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Frame, EntryPoints, ::testing::Values(
-    EntryPoint{"initialisation_without_tools_fails", NoTools, NoTunnelRecords, {}},
-    EntryPoint{"initialisation_without_a_tunnel_fails", NoTunnel, NoTunnelRecords, {}},
-    EntryPoint{"initialisation_with_a_tunnel", Tunnel, traced("InitialPluginBase"), {u"GetRecTmcard"_s}},
-    EntryPoint{"request", Request, traced("Request"), {}},
-    EntryPoint{"request_block", Block, traced("RequestBlock"), {}},
-    EntryPoint{"subscribe_event_block", Subscribe, traced("SubscribeEventBlock"), {}},
-    EntryPoint{"unsubscribe_event_block", Unsubscribe, traced("UnsubscribeEventBlock"), {}},
-    EntryPoint{"deletion", Delete, traced("~PluginRecordingScheduleSettingSrv"), {}}),
+    EntryPoint{"initialisation_without_tools_fails", NoTools, Nothing, NoTunnelRecords, {}},
+    EntryPoint{"initialisation_without_a_tunnel_fails", NoTunnel, Nothing, NoTunnelRecords, {}},
+    EntryPoint{"initialisation_with_a_tunnel", Tunnel, Nothing, traced("InitialPluginBase"), Query},
+    EntryPoint{"request_block", Nothing, Block, traced("RequestBlock"), {}},
+    EntryPoint{"subscribe_event_block", Nothing, Subscribe, traced("SubscribeEventBlock"), {}},
+    EntryPoint{"unsubscribe_event_block", Nothing, Unsubscribe, traced("UnsubscribeEventBlock"), {}},
+    EntryPoint{"deletion", Nothing, Delete, traced("~PluginRecordingScheduleSettingSrv"), {}},
+    EntryPoint{"another_letter_case_is_unknown", Tunnel, Request, traced("InitialPluginBase") + traced("Request"), Query, u"delschedule"_s},
+    EntryPoint{"continuous_spelt_right_is_unknown", Tunnel, Request, traced("InitialPluginBase") + traced("Request"), Query, u"DefaultContinuousSchedule"_s},
+    EntryPoint{"a_query_before_initialisation", Nothing, Request, traced("Request"), {}, u"GetScheduleRecInfo"_s},
+    EntryPoint{"a_deletion_before_initialisation", Nothing, Request, traced("Request"), {}, u"DelSchedule"_s},
+    EntryPoint{"a_change_after_failed_initialisation", NoTunnel, Request, NoTunnelRecords + traced("Request"), {}, u"AddSchedule"_s}),
     rowName<EntryPoint>);
-// clang-format on
-
-struct AtOnce
-{
-    const char *name;
-    Call initialisation;
-    QString command;
-    friend void PrintTo(const AtOnce &row, std::ostream *os) { *os << row.name; }
-};
-
-class AnsweredAtOnce : public Frame, public ::testing::WithParamInterface<AtOnce>
-{};
-
-TEST_P(AnsweredAtOnce, WithTrueMinusOneAndNothingSent)
-{
-    if (GetParam().initialisation != Nothing)
-        initialise(GetParam().initialisation);
-    plugin()->Request(GetParam().command, QVariantMap{{u"TimeCardID"_s, u"5"_s}},
-                      RequestSenderInfo{}, replies.replyFunction(1));
-    ASSERT_EQ(replies.replyCount(1), 1);
-    const ReplyCollector::Reply reply = *replies.waitForFirst(1, {});
-    EXPECT_TRUE(reply.flag);
-    EXPECT_EQ(reply.code, u"-1"_s);
-    EXPECT_EQ(reply.text, QString());
-    EXPECT_FALSE(reply.data.isValid());
-    EXPECT_TRUE(tunnel.sent().isEmpty());
-}
-
-// Without a control, requests once went nowhere: they are answered at once.
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(Frame, AnsweredAtOnce, ::testing::Values(
-    AtOnce{"another_letter_case_is_unknown", Tunnel, u"delschedule"_s},
-    AtOnce{"continuous_spelt_right_is_unknown", Tunnel, u"DefaultContinuousSchedule"_s},
-    AtOnce{"a_query_before_initialisation", Nothing, u"GetScheduleRecInfo"_s},
-    AtOnce{"a_deletion_before_initialisation", Nothing, u"DelSchedule"_s},
-    AtOnce{"a_change_after_failed_initialisation", NoTunnel, u"AddSchedule"_s}),
-    rowName<AtOnce>);
 // clang-format on
 
 } // namespace

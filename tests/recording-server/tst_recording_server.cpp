@@ -29,16 +29,12 @@ const std::string kOneCard = R"({"status":"ok","timecards":1})";
 const std::string kNotUtf8 =
     "200 1 <Error><Code>1</Code><Reason>the body is not UTF-8</Reason></Error>";
 
-std::string insert(const std::string &name)
+// A time card of this name in an insert, or in `command` with `head` before the name.
+std::string timeCard(const std::string &name, const std::string &command = "InsRecTmcard",
+                     const std::string &head = "")
 {
-    return "<InsRecTmcard><Tmcard><Name>" + name + "</Name><Mapping/></Tmcard></InsRecTmcard>";
-}
-
-std::string update(int revision, int id, const std::string &name)
-{
-    return "<UpdRecTmcard><Tmcard><Revision>" + std::to_string(revision) + "</Revision><TmcardID>" +
-           std::to_string(id) + "</TmcardID><Name>" + name +
-           "</Name><Mapping/></Tmcard></UpdRecTmcard>";
+    return "<" + command + "><Tmcard>" + head + "<Name>" + name + "</Name><Mapping/></Tmcard></" +
+           command + ">";
 }
 
 // "status code body" as the client saw it.
@@ -84,7 +80,7 @@ TEST(Served, RequestsAreAnsweredAndBadConnectionsRefusedWithoutAChange)
     QTemporaryDir dir;
     RecordingServerProcess server(dir.filePath("db"), {"--max-body", "1024"});
     httplib::Client client("127.0.0.1", server.port);
-    const std::string big = insert(std::string(1000, 'n'));
+    const std::string big = timeCard(std::string(1000, 'n'));
     const auto chunked = [&](const std::string &command, const std::string &body) {
         return seen(client.Post(
             "/exchange/" + command,
@@ -120,7 +116,7 @@ TEST(Served, RequestsAreAnsweredAndBadConnectionsRefusedWithoutAChange)
               "GET /health HTTP/1.1\r\nX-Long: " + std::string(100 << 10, 'a') + "\r\n\r\n"},
              {"request stalling half way",
               "POST /exchange/InsRecTmcard HTTP/1.1\r\nContent-Length: 400\r\n\r\n" +
-                  insert("stalled").substr(0, 100)}})
+                  timeCard("stalled").substr(0, 100)}})
         EXPECT_EQ(raw(server.port, bytes, othersServed).substr(0, 12), "HTTP/1.1 400") << name;
     EXPECT_EQ(health(server.port), "200  " + kOneCard);
 
@@ -144,10 +140,12 @@ TEST(Clients, EightAtOnceAreEachAnsweredAndOfTheirUpdatesAtOneRevisionOneWins)
         clients.emplace_back([&, name = std::to_string(clients.size())] {
             for (++ready; ready < 8;)
                 std::this_thread::yield();
-            ++tally["update " + post(server.port, "UpdRecTmcard", update(1, 1, name)).substr(0, 5)];
+            const std::string update =
+                timeCard(name, "UpdRecTmcard", "<Revision>1</Revision><TmcardID>1</TmcardID>");
+            ++tally["update " + post(server.port, "UpdRecTmcard", update).substr(0, 5)];
             for (int i = 0; i < 50; ++i)
                 ++tally[post(server.port, i % 5 ? "GetRecTmcard" : "InsRecTmcard",
-                             i % 5 ? kRead : insert(name))
+                             i % 5 ? kRead : timeCard(name))
                             .substr(0, 5)];
         });
     }
@@ -169,7 +167,7 @@ TEST(Lifecycle, SigtermFinishesTheExchangeInFlight)
     QTemporaryDir dir;
     const QString db = dir.filePath("db");
     RecordingServerProcess server(db);
-    const std::string body = insert("late"), head = "POST /exchange/InsRecTmcard HTTP/1.1\r\n";
+    const std::string body = timeCard("late"), head = "POST /exchange/InsRecTmcard HTTP/1.1\r\n";
     const std::string reply = raw(
         server.port,
         head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 50),

@@ -200,16 +200,6 @@ QVariantList asList(const QVariant &value)
     return value.isValid() ? QVariantList{value} : QVariantList{};
 }
 
-// A text field of an exchange record, found without parsing the answer the
-// record carries: inside a JSON string every quote is escaped, so the key
-// with its quotes stands only as a key.
-QString field(const QByteArray &record, const char *key)
-{
-    const QByteArray start = '"' + QByteArray(key) + "\":\"";
-    const qsizetype from = record.indexOf(start) + start.size();
-    return QString::fromUtf8(record.mid(from, record.indexOf('"', from) - from));
-}
-
 quint64 environment(const char *name, quint64 fallback)
 {
     bool ok = false;
@@ -246,8 +236,8 @@ class Soak : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::cout << "soak: seed " << seed << ", " << threads << " threads, " << commands
-                  << " commands" << std::endl;
+        std::cout << "soak: " << threads << " threads, " << commands
+                  << " commands; RECSCHED_SOAK_SEED=" << seed << " replays the run" << std::endl;
         LocalTunnelOptions options;
         options.faults = Faults;
         options.faultSeed = seed;
@@ -262,12 +252,6 @@ protected:
                                                     PluginRecordingScheduleSettingCommon::PluginId);
         ASSERT_TRUE(m_library->load()) << m_library->errorString().toStdString();
         ASSERT_TRUE(m_library->plugin()->InitialPluginBase(m_framework.get()));
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure())
-            std::cout << "soak: replay with RECSCHED_SOAK_SEED=" << seed << '\n';
     }
 
     // The one reply, within the bound; then the server's time cards are read.
@@ -327,9 +311,10 @@ protected:
         EXPECT_TRUE(log.open(QIODevice::ReadWrite));
         QStringList commands;
         while (!log.atEnd()) {
-            const QByteArray line = log.readLine();
-            commands << field(line, "command");
-            for (const QString &fault : field(line, "faults").split(u' ', Qt::SkipEmptyParts))
+            const QJsonObject record = QJsonDocument::fromJson(log.readLine()).object();
+            commands << record[u"command"].toString();
+            for (const QString &fault :
+                 record[u"faults"].toString().split(u' ', Qt::SkipEmptyParts))
                 ++m_faults[fault.section(u':', 0, 0)];
         }
         log.resize(0);

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The records of a trace text, each without its time stamp and origin.
@@ -30,41 +32,36 @@ QStringList traceRecords(const QByteArray &text)
 
 // How the plug-in finds the library, and how QIRNLOG_FILE and QIRNLOG_LEVEL
 // configure it, seen in the records of a request with unreadable time frames.
-enum class Placement { BesideLibrary, Alone, AloneOnLibraryPath };
-
 struct HostRow
 {
     const char *name;
-    const char *file; // "log": a file in a temporary folder; null: unset
-    const char *level;
-    Placement placement;
+    // KEY=value pairs; "log" is a file in a temporary folder, "library" the
+    // library's folder.
+    const char *environment;
     QStringList records;
+    bool alone = false; // the plug-in copied to a folder without the library
     QString timeframes = "x";
     friend void PrintTo(const HostRow &row, std::ostream *out) { *out << row.name; }
 };
 
-class PluginInHost : public testing::TestWithParam<HostRow>
-{};
+using PluginInHost = testing::TestWithParam<HostRow>;
 
 TEST_P(PluginInHost, TracesThroughTheLibraryWhenItIsThere)
 {
     const HostRow &row = GetParam();
     QTemporaryDir dir;
     QString plugin = RECSCHED_PLUGIN;
+    if (row.alone) {
+        ASSERT_TRUE(QFile::copy(RECSCHED_PLUGIN, plugin = dir.filePath("plugin.so")));
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *key : {"QIRNLOG_FILE", "QIRNLOG_LEVEL", "LD_LIBRARY_PATH"})
         env.remove(key);
-    if (row.placement != Placement::BesideLibrary) {
-        plugin = dir.filePath("plugin.so");
-        ASSERT_TRUE(QFile::copy(RECSCHED_PLUGIN, plugin));
-    }
-    if (row.placement == Placement::AloneOnLibraryPath)
-        env.insert("LD_LIBRARY_PATH", QFileInfo(QIRNLOG_LIBRARY).absolutePath());
-    if (row.file)
-        env.insert("QIRNLOG_FILE",
-                   row.file == QLatin1String("log") ? dir.filePath("log") : row.file);
-    if (row.level)
-        env.insert("QIRNLOG_LEVEL", row.level);
+    const QMap<QString, QString> places{{"log", dir.filePath("log")},
+                                        {"library", QFileInfo(QIRNLOG_LIBRARY).absolutePath()}};
+    for (const QString &pair : QString(row.environment).split(' ', Qt::SkipEmptyParts))
+        env.insert(pair.section('=', 0, 0),
+                   places.value(pair.section('=', 1), pair.section('=', 1)));
     const QJsonObject payload{{"ScheduleName", "A"}, {"timeframes", row.timeframes}};
     QProcess host;
     host.setProcessEnvironment(env);
@@ -73,9 +70,9 @@ TEST_P(PluginInHost, TracesThroughTheLibraryWhenItIsThere)
     ASSERT_TRUE(host.waitForFinished(60000));
     EXPECT_EQ(host.exitCode(), 0);
     QFile log(dir.filePath("log"));
-    QByteArray text = host.readAllStandardError();
-    if (row.file != QLatin1String("stderr"))
-        text = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    const QByteArray text = env.value("QIRNLOG_FILE") == "stderr" ? host.readAllStandardError()
+                            : log.open(QIODevice::ReadOnly)       ? log.readAll()
+                                                                  : QByteArray();
     EXPECT_EQ(traceRecords(text), row.records);
 }
 
@@ -90,20 +87,20 @@ const QString kCut(20000, 'x');
 const QStringList kCutRecord = {kModule + "2 Time frames parse error. " + kCut.left(16384 - 25) +
                                 "...(cut)"};
 
+// clang-format off
 const HostRow hostRows[] = {
-    {"nothing_set_writes_nothing", nullptr, nullptr, Placement::BesideLibrary, {}},
-    {"file_at_the_default_level_2", "log", nullptr, Placement::BesideLibrary, kError},
-    {"unreadable_level_is_the_default", "log", "verbose", Placement::BesideLibrary, kError},
-    {"level_1_keeps_errors_out", "log", "1", Placement::BesideLibrary, {}},
-    {"unwritable_path_writes_nothing", "/nonexistent/log", "5", Placement::BesideLibrary, {}},
-    {"stderr_at_the_default_level", "stderr", nullptr, Placement::BesideLibrary, kError},
-    {"plugin_without_the_library_writes_nothing", "log", "5", Placement::Alone, {}},
-    {"library_found_on_the_library_path", "log", "2", Placement::AloneOnLibraryPath, kError},
-    {"client_text_cannot_forge_or_split_a_record", "log", "2", Placement::BesideLibrary,
-     kForgedRecord, kForged},
-    {"client_text_over_16_KiB_is_cut_and_marked", "log", "2", Placement::BesideLibrary, kCutRecord,
-     kCut},
+    {"nothing_set_writes_nothing", "", {}},
+    {"file_at_the_default_level_2", "QIRNLOG_FILE=log", kError},
+    {"unreadable_level_is_the_default", "QIRNLOG_FILE=log QIRNLOG_LEVEL=verbose", kError},
+    {"level_1_keeps_errors_out", "QIRNLOG_FILE=log QIRNLOG_LEVEL=1", {}},
+    {"unwritable_path_writes_nothing", "QIRNLOG_FILE=/nonexistent/log QIRNLOG_LEVEL=5", {}},
+    {"stderr_at_the_default_level", "QIRNLOG_FILE=stderr", kError},
+    {"plugin_without_the_library_writes_nothing", "QIRNLOG_FILE=log QIRNLOG_LEVEL=5", {}, true},
+    {"library_found_on_the_library_path", "QIRNLOG_FILE=log QIRNLOG_LEVEL=2 LD_LIBRARY_PATH=library", kError, true},
+    {"client_text_cannot_forge_or_split_a_record", "QIRNLOG_FILE=log QIRNLOG_LEVEL=2", kForgedRecord, false, kForged},
+    {"client_text_over_16_KiB_is_cut_and_marked", "QIRNLOG_FILE=log QIRNLOG_LEVEL=2", kCutRecord, false, kCut},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(QirnLogUtl, PluginInHost, testing::ValuesIn(hostRows),
                          [](const auto &info) { return info.param.name; });
@@ -124,15 +121,13 @@ TEST(QirnLogUtlThreads, ConcurrentWritersGiveWholeLinesOnlyAfterTheirOwnFilterCa
     if (path.isEmpty())
         GTEST_SKIP() << "CTest runs it with QIRNLOG_FILE set";
     ASSERT_TRUE(QFile::resize(path, 0));
-    QLibrary library(QIRNLOG_LIBRARY);
     LogTraceObject *log = nullptr;
-    reinterpret_cast<LogTraceGetGlobalObjectFn>(library.resolve("LogTrace_GetGlobalObject"))(0,
-                                                                                             &log);
+    reinterpret_cast<LogTraceGetGlobalObjectFn>(
+        QLibrary::resolve(QIRNLOG_LIBRARY, "LogTrace_GetGlobalObject"))(0, &log);
     ASSERT_NE(log, nullptr);
     std::int32_t module = 0;
     log->registerModule(log->context, 0, "Mod", &module);
     std::vector<std::thread> writers;
-    writers.reserve(4);
     for (int t = 0; t < 4; ++t) {
         writers.emplace_back([log, module, t] {
             const std::string filler(300, static_cast<char>('a' + t));
@@ -169,10 +164,9 @@ void traced(int value)
 // A refused filter call comes before any argument is evaluated.
 TEST(TraceFacility, ScopeAndErrorRecordsCarryModuleLevelAndOriginARefusedOneEvaluatesNothing)
 {
-    TestLog log(7);
-    log.attach();
+    TestLog log;
     EXPECT_THROW(traced(3), std::runtime_error);
-    log.setFilter([](std::uint32_t) { return 1; });
+    log.refuseAll = true;
     int evaluated = 0;
     TRACE_ERROR("%d", ++evaluated);
     EXPECT_EQ(evaluated, 0);
