@@ -172,7 +172,7 @@ TEST(Lifecycle, SigtermFinishesTheExchangeInFlight)
         server.port,
         head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 50),
         [&] {
-            std::this_thread::sleep_for(300ms);
+            std::this_thread::sleep_for(1s);
             server.signal(SIGTERM);
             for (int i = 0; i < 250 && health(server.port) != "no answer"; ++i)
                 std::this_thread::sleep_for(20ms);
