@@ -3,6 +3,7 @@
 // one reader pass over the answer): each subject should stay a small
 // constant factor of its baseline, at 1,000 as at 10,000 items (linear, no
 // rescans or repeated copies).
+#include "BenchTunnel.h"
 #include "RecordingSettingControl.h"
 
 #include <QJsonArray>
@@ -14,12 +15,9 @@
 
 // Takes every request and answers it at once with success; keeps only the
 // size of the last body so that the work cannot be optimised away.
-class SinkTunnel final : public IKoltTunnelClient
+class SinkTunnel final : public BenchTunnel
 {
 public:
-    bool IsConnected() const override { return true; }
-    void *GetClientID() override { return this; }
-    QString GetServerAddress() const override { return {}; }
     bool SendRequest(const QString &, void *, int, const QString &, TunnelRequest &request) override
     {
         lastSize = request.body.size();

@@ -6,8 +6,8 @@
 // twice as many answers a second as 1 on a machine with two free cores. The
 // ratio is printed after the table.
 
+#include "BenchTunnel.h"
 #include "IFrameworkTools.h"
-#include "IKoltTunnelClient.h"
 #include "PluginRecordingScheduleSettingSrv.h"
 #include "RateReporter.h"
 #include "RequestSenderInfo.h"
@@ -38,7 +38,7 @@ QString timecardXml(int id)
 }
 
 // Answers every send at once with all time cards.
-class AllTimecardsTunnel final : public IKoltTunnelClient, public IFrameworkTools
+class AllTimecardsTunnel final : public BenchTunnel, public IFrameworkTools
 {
 public:
     AllTimecardsTunnel()
@@ -50,9 +50,6 @@ public:
     }
 
     IKoltTunnelClient *GetTunnelClient() override { return this; }
-    bool IsConnected() const override { return true; }
-    void *GetClientID() override { return this; }
-    QString GetServerAddress() const override { return u"bench"_s; }
     bool SendRequest(const QString &, void *, int, const QString &, TunnelRequest &request) override
     {
         request.onResponse(true, QString(), QString(), u"0"_s, m_all, false);
@@ -103,12 +100,9 @@ BENCHMARK(BM_AllScheduleRecInfo)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runReported(argc, argv, reporter))
+        return 1;
     const double one = reporter.rate("BM_AllScheduleRecInfo", 1);
     if (const double two = reporter.rate("BM_AllScheduleRecInfo", 2); one > 0 && two > 0)
         std::printf("answers a second, 2 threads against 1: %.2f\n", two / one);

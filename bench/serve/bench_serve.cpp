@@ -117,14 +117,11 @@ BENCHMARK(BM_Served)->Threads(1)->Threads(8)->UseRealTime();
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     Subjects running;
     subjects = &running;
     RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runReported(argc, argv, reporter))
+        return 1;
     for (const int clients : {1, 8}) {
         const double inProcess = reporter.rate("BM_InProcess", clients);
         const double served = reporter.rate("BM_Served", clients);

@@ -492,14 +492,11 @@ BENCHMARK(BM_ClientsReadOverHttp)->Threads(1)->Threads(2)->Threads(8)->UseRealTi
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv); // for QProcess
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     ReadServers servers;
     readServers = &servers;
     RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!runReported(argc, argv, reporter))
+        return 1;
     const double local = reporter.rate("BM_ClientsReadLocally", 1);
     const double http = reporter.rate("BM_ClientsReadOverHttp", 1);
     if (local > 0 && http > 0)

@@ -34,3 +34,15 @@ public:
 private:
     std::map<std::pair<std::string, int64_t>, double> m_perSecond;
 };
+
+// Runs the benchmarks the command line names, reporting through reporter;
+// false, after saying so, when it holds an argument no benchmark knows.
+inline bool runReported(int &argc, char **argv, RateReporter &reporter)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return true;
+}

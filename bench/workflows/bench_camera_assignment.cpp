@@ -8,8 +8,8 @@
 // addition reads none and writes them. Each should grow linearly with the
 // cameras: at N and N/10 the per-camera cost stays the same.
 
+#include "BenchTunnel.h"
 #include "IFrameworkTools.h"
-#include "IKoltTunnelClient.h"
 #include "PluginRecordingScheduleSettingSrv.h"
 #include "RecordingScheduleSettingConstants.h"
 #include "RequestSenderInfo.h"
@@ -45,7 +45,7 @@ QString answerOf(const QString &timecards)
 // default continuous time card holding the N cameras and no other time card
 // holding any, so "DefaultContinousSchedule" is one read and one update.
 // Every other message is answered with success.
-class FixedTunnel final : public IKoltTunnelClient
+class FixedTunnel final : public BenchTunnel
 {
 public:
     explicit FixedTunnel(int cameras)
@@ -55,9 +55,6 @@ public:
                          timecardXml(6, QStringLiteral("Six"), QString())))
     {}
 
-    bool IsConnected() const override { return true; }
-    void *GetClientID() override { return this; }
-    QString GetServerAddress() const override { return QStringLiteral("bench"); }
     bool SendRequest(const QString &, void *, int, const QString &command,
                      TunnelRequest &request) override
     {

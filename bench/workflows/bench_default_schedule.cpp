@@ -7,8 +7,8 @@
 // own work: composing, parsing and the lookups. A command without cameras
 // shows what looking through the time cards for them costs.
 
+#include "BenchTunnel.h"
 #include "IFrameworkTools.h"
-#include "IKoltTunnelClient.h"
 #include "PluginRecordingScheduleSettingSrv.h"
 #include "RequestSenderInfo.h"
 
@@ -33,7 +33,7 @@ QString timecardXml(int id, int firstCamera)
 }
 
 // Answers every send at once: all time cards, the one asked for, or success.
-class FixedTunnel final : public IKoltTunnelClient
+class FixedTunnel final : public BenchTunnel
 {
 public:
     FixedTunnel()
@@ -44,9 +44,6 @@ public:
         m_all = QStringLiteral("<GetRecTmcardRes>") + all + QStringLiteral("</GetRecTmcardRes>");
     }
 
-    bool IsConnected() const override { return true; }
-    void *GetClientID() override { return this; }
-    QString GetServerAddress() const override { return QStringLiteral("bench"); }
     bool SendRequest(const QString &, void *, int, const QString &command,
                      TunnelRequest &request) override
     {

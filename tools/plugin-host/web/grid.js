@@ -40,6 +40,18 @@ export function cellText(day, quarter, cell) {
   return `${when}: ${overlap}${parts.join('; ')}${partly}`;
 }
 
+// One element of the grid: its role, class, place (CSS grid row and column,
+// where it has one) and text.
+function gridPart(role, className, gridRow, gridColumn, text) {
+  const part = document.createElement('div');
+  part.setAttribute('role', role);
+  part.className = className;
+  if (gridRow) part.style.gridRow = gridRow;
+  if (gridColumn) part.style.gridColumn = gridColumn;
+  if (text !== undefined) part.textContent = text;
+  return part;
+}
+
 export class WeekGrid {
   // label names the grid for assistive technology; onPaint(block) is called
   // with the block the user painted; onDescribe(text) with the cell in view.
@@ -65,53 +77,26 @@ export class WeekGrid {
   }
 
   build() {
-    const header = document.createElement('div');
-    header.setAttribute('role', 'row');
-    header.className = 'row';
-    const corner = document.createElement('div');
-    corner.setAttribute('role', 'columnheader');
-    corner.className = 'corner';
-    corner.textContent = 'Time';
-    corner.style.gridRow = '1';
-    corner.style.gridColumn = '1';
-    header.append(corner);
+    const header = gridPart('row', 'row');
+    header.append(gridPart('columnheader', 'corner', '1', '1', 'Time'));
     for (let day = 0; day < DAYS; ++day) {
-      const head = document.createElement('div');
-      head.setAttribute('role', 'columnheader');
-      head.className = 'day';
-      head.textContent = DAY_SHORT[day];
+      const head = gridPart('columnheader', 'day', '1', String(day + 2), DAY_SHORT[day]);
       head.title = DAY_NAMES[day];
-      head.style.gridRow = '1';
-      head.style.gridColumn = String(day + 2);
       header.append(head);
     }
     this.element.append(header);
 
     this.cells = Array.from({ length: DAYS }, () => []);
     for (let q = 0; q < QUARTERS; ++q) {
-      const row = document.createElement('div');
-      row.setAttribute('role', 'row');
-      row.className = 'row';
+      const row = gridPart('row', 'row');
       row.setAttribute('aria-rowindex', String(q + 2));
-      if (q % 4 === 0) {
-        const hour = document.createElement('div');
-        hour.setAttribute('role', 'rowheader');
-        hour.className = 'hour';
-        hour.textContent = quarterTime(q);
-        hour.style.gridRow = `${q + 2} / span 4`;
-        hour.style.gridColumn = '1';
-        row.append(hour);
-      }
+      if (q % 4 === 0) row.append(gridPart('rowheader', 'hour', `${q + 2} / span 4`, '1', quarterTime(q)));
       for (let day = 0; day < DAYS; ++day) {
-        const cell = document.createElement('div');
-        cell.setAttribute('role', 'gridcell');
-        cell.className = 'cell';
+        const cell = gridPart('gridcell', 'cell', String(q + 2), String(day + 2));
         if (q % 4 === 0) cell.classList.add('hour-start');
         cell.dataset.day = String(day);
         cell.dataset.quarter = String(q);
         cell.tabIndex = -1;
-        cell.style.gridRow = String(q + 2);
-        cell.style.gridColumn = String(day + 2);
         row.append(cell);
         this.cells[day].push(cell);
       }
