@@ -6,7 +6,6 @@
 #include "IPluginObjectBase.h"
 #include "ListenAddress.h"
 #include "Listening.h"
-#include "ReplyLine.h"
 #include "Requesters.h"
 #include "ServeToken.h"
 #include "ServedRequest.h"
@@ -177,9 +176,9 @@ void ServeFront::Routes::answerRequest(const httplib::Request &request, httplib:
     sender.address = QString::fromStdString(request.remote_addr);
     const auto outcome = sendAndWait(*platform.plugin(), *read, sender,
                                      std::chrono::milliseconds(platform.options().replyTimeoutMs));
-    if (const auto *reply = std::get_if<ReplyCollector::Reply>(&outcome)) {
+    if (const auto *line = std::get_if<QByteArray>(&outcome)) {
         response.status = 200;
-        response.set_content(replyLine(read->command, *reply).toStdString(), Json);
+        response.set_content(line->toStdString(), Json);
         return;
     }
     const Unanswered &unanswered = std::get<Unanswered>(outcome);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "HostRequest.h"
-#include "ReplyCollector.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <chrono>
@@ -21,11 +21,11 @@ struct Unanswered
 };
 
 // Sends one request into the plug-in and waits, on the caller's thread, up
-// to `timeout` for its first reply, which comes on the tunnel's thread. The
-// reply function keeps what it reports to alive by itself: a reply after the
-// time-out, or a second one, lands there and is dropped with it; the caller
-// has moved on.
-std::variant<ReplyCollector::Reply, Unanswered> sendAndWait(IPluginObjectBase &plugin,
-                                                            const HostRequest &request,
-                                                            const RequestSenderInfo &sender,
-                                                            std::chrono::milliseconds timeout);
+// to `timeout` for its first reply, which comes on the tunnel's thread, and
+// gives it as the line plugin-host prints. The reply function keeps what it
+// reports to alive by itself: a reply after the time-out, or a second one,
+// lands there and is dropped with it; the caller has moved on.
+std::variant<QByteArray, Unanswered> sendAndWait(IPluginObjectBase &plugin,
+                                                 const HostRequest &request,
+                                                 const RequestSenderInfo &sender,
+                                                 std::chrono::milliseconds timeout);
