@@ -85,7 +85,7 @@ void BM_InProcess(benchmark::State &state)
     for (auto _ : state) {
         const auto reply =
             sendAndWait(*subjects->platform->plugin(), request, sender, std::chrono::seconds(60));
-        if (!std::holds_alternative<ReplyCollector::Reply>(reply)) {
+        if (!std::holds_alternative<QByteArray>(reply)) {
             state.SkipWithError("no reply");
             break;
         }
