@@ -14,8 +14,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$
 
 scripts/tidy.sh build-asan
 
-# Debian's Qt is not built for ThreadSanitizer; see tests/tsan.supp (and
-# tests/tsan-qt-network.supp, read by the network tunnel's tests).
+# Debian's Qt is not built for ThreadSanitizer; see tests/tsan.supp.
 scripts/build.sh build-tsan -DRECSCHED_TSAN=ON -DRECSCHED_BENCH=OFF
 TSAN_OPTIONS="suppressions=$root/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -L threads
