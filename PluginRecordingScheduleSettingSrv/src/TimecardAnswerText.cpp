@@ -1,7 +1,5 @@
 #include "TimecardAnswerText.h"
 
-#include <QXmlStreamReader>
-
 namespace TimecardAnswerText {
 namespace {
 
@@ -54,14 +52,6 @@ CameraListPlace cameraListIn(QStringView timecard)
     if (close < 0 || close > end)
         return {CameraListPlace::Unreadable, 0, 0};
     return {CameraListPlace::Replace, open, close + CameraListClose.size() - open};
-}
-
-bool isWellFormed(const QString &body)
-{
-    QXmlStreamReader reader(body);
-    while (!reader.atEnd())
-        reader.readNext();
-    return !reader.hasError();
 }
 
 } // namespace TimecardAnswerText

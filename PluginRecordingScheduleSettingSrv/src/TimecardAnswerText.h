@@ -30,8 +30,4 @@ struct CameraListPlace
 };
 CameraListPlace cameraListIn(QStringView timecard);
 
-// Whether a request body is one well-formed XML element: the server must
-// never get a half-edited answer.
-bool isWellFormed(const QString &body);
-
 } // namespace TimecardAnswerText

@@ -1,6 +1,7 @@
 // One time card's week drawn as 7 day columns of 96 quarter-hour cells, and
 // the painting of blocks of cells with the mouse or the keyboard.
 
+import { element } from './dom.js';
 import { DAYS, QUARTERS, activeTriggers, blockOf, cellsOf } from './week.js';
 import { DAY_NAMES, DAY_SHORT, TRIGGER_LABELS, hourTime, modeLabel, quarterTime } from './labels.js';
 
@@ -43,12 +44,9 @@ export function cellText(day, quarter, cell) {
 // One element of the grid: its role, class, place (CSS grid row and column,
 // where it has one) and text.
 function gridPart(role, className, gridRow, gridColumn, text) {
-  const part = document.createElement('div');
-  part.setAttribute('role', role);
-  part.className = className;
+  const part = element('div', { role, class: className }, text);
   if (gridRow) part.style.gridRow = gridRow;
   if (gridColumn) part.style.gridColumn = gridColumn;
-  if (text !== undefined) part.textContent = text;
   return part;
 }
 
