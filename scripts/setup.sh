@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libcpp-httplib-dev
+    libcpp-httplib-dev libexpat1-dev
     chromium chromium-driver python3-selenium nodejs
     dpkg-dev file
 )

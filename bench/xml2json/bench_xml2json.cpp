@@ -1,5 +1,6 @@
-// The converter against a bare QXmlStreamReader pass over the same text: the
-// difference is what building the variant tree costs.
+// The converter against a bare QXmlStreamReader pass over the same text, and
+// against a bare pass of expat, the parser it uses: the difference to the
+// latter is what building the variant tree costs.
 
 #include "XML2Json.h"
 
@@ -7,6 +8,7 @@
 #include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <cstdio>
 #include <map>
@@ -86,6 +88,34 @@ void BM_BareReader(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * xml.toUtf8().size());
 }
 BENCHMARK(BM_BareReader)->Unit(benchmark::kMillisecond);
+
+void BM_BareExpat(benchmark::State &state)
+{
+    const QString &xml = megabyteAnswer();
+    for (auto _ : state) {
+        const QByteArray utf8 = xml.toUtf8();
+        XML_Parser parser = XML_ParserCreate("UTF-8");
+        qsizetype seen = 0;
+        XML_SetUserData(parser, &seen);
+        XML_SetElementHandler(
+            parser,
+            [](void *data, const XML_Char *name, const XML_Char **attributes) {
+                auto &count = *static_cast<qsizetype *>(data);
+                count += qsizetype(qstrlen(name));
+                for (; *attributes; attributes += 2)
+                    ++count;
+            },
+            [](void *data, const XML_Char *) { ++*static_cast<qsizetype *>(data); });
+        XML_SetCharacterDataHandler(parser, [](void *data, const XML_Char *, int length) {
+            *static_cast<qsizetype *>(data) += length;
+        });
+        XML_Parse(parser, utf8.constData(), int(utf8.size()), XML_TRUE);
+        XML_ParserFree(parser);
+        benchmark::DoNotOptimize(seen);
+    }
+    state.SetBytesProcessed(state.iterations() * xml.toUtf8().size());
+}
+BENCHMARK(BM_BareExpat)->Unit(benchmark::kMillisecond);
 
 void BM_Parse(benchmark::State &state)
 {

@@ -1,8 +1,8 @@
 #include "VariantTreeBuilder.h"
 
 #include <QString>
-#include <QXmlStreamAttributes>
 
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -14,41 +14,58 @@ constexpr std::size_t MaxSharedEntries = 40;
 
 const QString TextKey = QStringLiteral("#text");
 
-// The characters that put keys of shared values together. XML text cannot
-// hold them, so no name or text can be mistaken for them.
-constexpr QChar NameEnd(1);
-constexpr QChar EntryEnd(2);
-constexpr QChar TextMark(3);
-constexpr QChar NumberMark(4);
-constexpr QChar ItemEnd(5);
-
-struct ViewHash
-{
-    std::size_t operator()(QStringView text) const noexcept { return qHash(text); }
+// The keys of shared values are written as a kind byte followed by a number
+// of four bytes, or by a text's length and its characters, so that no two
+// different contents write the same key.
+enum Kind : char {
+    MapKind = 'm',
+    ListKind = 'l',
+    NameKind = 'N',
+    ContentTextKind = 'X',
+    TextKind = 'T',
+    LongTextKind = 'L',
+    SharedKind = 'S',
 };
 
-// What a value is, for the keys of the maps and lists that hold it: its text,
-// or the number of the shared map or list it is. Unknown for a map or list
-// that is not shared.
+void writeNumber(std::string &key, char kind, int number)
+{
+    char bytes[1 + sizeof number] = {kind};
+    std::memcpy(bytes + 1, &number, sizeof number);
+    key.append(bytes, sizeof bytes);
+}
+
+// What a value is, for the keys of the maps and lists that hold it: the
+// number of its text, its text itself when that is not kept, or the number
+// of the shared map or list it is. Unknown for a map or list that is not
+// shared.
 struct Identity
 {
-    QString text;
+    char kind = 0;
     int number = -1;
-    bool known = false;
+    QString text;
 
-    static Identity ofText(QString text) { return {std::move(text), -1, true}; }
-    static Identity ofShared(int number) { return {QString(), number, number >= 0}; }
-
-    void writeTo(QString &key) const
+    static Identity ofText(const TextPool::Text &text)
     {
-        if (number < 0) {
-            key += TextMark;
-            key += text;
-        } else {
-            key += NumberMark;
-            key += QChar(char16_t(number & 0xffff));
-            key += QChar(char16_t(number >> 16));
+        if (text.number >= 0)
+            return {TextKind, text.number, QString()};
+        return {LongTextKind, -1, text.text};
+    }
+    static Identity ofShared(int number)
+    {
+        return number >= 0 ? Identity{SharedKind, number, QString()} : Identity();
+    }
+
+    bool known() const { return kind != 0; }
+
+    void writeTo(std::string &key) const
+    {
+        if (kind != LongTextKind) {
+            writeNumber(key, kind, number);
+            return;
         }
+        writeNumber(key, kind, int(text.size()));
+        key.append(reinterpret_cast<const char *>(text.utf16()),
+                   std::size_t(text.size()) * sizeof(char16_t));
     }
 };
 
@@ -60,7 +77,7 @@ struct Value
 
 // The variant that stands for key among those made before, or value, kept
 // for those to come.
-Value sharedValue(TextPool &pool, const QString &key, QVariant value)
+Value sharedValue(TextPool &pool, std::string_view key, QVariant value)
 {
     if (const std::pair<QVariant, int> *shared = pool.shared(key))
         return {shared->first, Identity::ofShared(shared->second)};
@@ -74,14 +91,15 @@ Value sharedValue(TextPool &pool, const QString &key, QVariant value)
 // not copied) when the parent closes.
 struct Group
 {
-    QString name;
+    const TextPool::Text *name = nullptr;
     // The text the last element of this tag had, here or at this place
     // under an earlier parent: siblings and cousins repeat their texts.
-    QString lastText;
+    std::string lastBytes;
+    TextPool::Text lastText;
     Value first;
     QVariantList values;
     // The list's key while every value in it has an identity.
-    QString listKey;
+    std::string listKey;
     bool listKnown = true;
     qsizetype count = 0;
 
@@ -92,7 +110,7 @@ struct Group
             return;
         }
         if (count == 2) {
-            listKey.resize(0);
+            listKey.assign(1, ListKind);
             listKnown = true;
             addItem(first.identity);
             values.append(std::move(first.variant));
@@ -105,11 +123,9 @@ struct Group
     void addItem(const Identity &identity)
     {
         // A long list is not looked for: its key would only grow.
-        listKnown = listKnown && identity.known && listKey.size() <= TextPool::MaxSharedKey;
-        if (listKnown) {
+        listKnown = listKnown && identity.known() && listKey.size() <= TextPool::MaxSharedKey;
+        if (listKnown)
             identity.writeTo(listKey);
-            listKey += ItemEnd;
-        }
     }
 
     Value take(TextPool &pool)
@@ -132,54 +148,59 @@ struct Group
 
 struct VariantTreeBuilder::Frame
 {
+    // An attribute as the element before at this depth had it, by position:
+    // "<Ele B=...>" repeats its key and often its value.
+    struct Attribute
+    {
+        std::string nameBytes;
+        const TextPool::Text *name = nullptr;
+        std::string valueBytes;
+        TextPool::Text value;
+    };
+
     // The element's attributes are the first attributeCount entries of
-    // lastAttributes.
+    // attributes.
     std::size_t attributeCount = 0;
+    std::vector<Attribute> attributes;
     // The element's own text, gathered here; kept between elements so that
     // its buffer is not made again for each of them.
-    QString text;
+    std::string text;
     bool hasContentText = false;
     // The first `used` groups belong to the open element; those after it
     // are left from earlier elements, for reuse.
     std::vector<Group> children;
     std::size_t used = 0;
-    // Keys view the names of the groups.
-    std::unordered_map<QStringView, std::size_t, ViewHash> childIndex;
+    // Group by the number of its tag.
+    std::unordered_map<int, std::size_t> childIndex;
     // Where this element's value goes in its parent.
     std::size_t groupInParent = 0;
-    // The keys and values of the attributes of the element before, by
-    // position: "<Ele B=...>" repeats its key and often its value.
-    std::vector<std::pair<QString, QString>> lastAttributes;
     // The children's values while the element's map is made.
     std::vector<Value> taken;
 
-    std::size_t groupFor(QStringView name, TextPool &pool)
+    std::size_t groupFor(const TextPool::Text &name)
     {
-        if (used > 0 && children[used - 1].name == name)
+        if (used > 0 && children[used - 1].name == &name)
             return used - 1;
         if (used <= LinearLookupLimit) {
             for (std::size_t i = 0; i < used; ++i) {
-                if (children[i].name == name)
+                if (children[i].name == &name)
                     return i;
             }
         } else {
-            const auto found = childIndex.find(name);
+            const auto found = childIndex.find(name.number);
             if (found != childIndex.end())
                 return found->second;
         }
         if (children.size() == used)
             children.emplace_back();
         const std::size_t index = used++;
-        // Elements at one depth mostly have the children of the element
-        // before them, in the same order.
-        if (children[index].name != name)
-            children[index].name = pool.name(name);
+        children[index].name = &name;
         if (used > LinearLookupLimit) {
             if (childIndex.empty()) {
                 for (std::size_t i = 0; i < used; ++i)
-                    childIndex.emplace(QStringView(children[i].name), i);
+                    childIndex.emplace(children[i].name->number, i);
             } else {
-                childIndex.emplace(QStringView(children[index].name), index);
+                childIndex.emplace(name.number, index);
             }
         }
         return index;
@@ -189,31 +210,31 @@ struct VariantTreeBuilder::Frame
     // an identity and there are not too many: time frames, their day
     // entries, intervals and periods repeat through an answer, each map then
     // made once. Written in document order.
-    Value takeMap(TextPool &pool, QString &key)
+    Value takeMap(TextPool &pool, std::string &key)
     {
         std::vector<Value> &entries = taken;
         entries.resize(used);
         bool known = attributeCount + used <= MaxSharedEntries;
         for (std::size_t i = 0; i < used; ++i) {
             entries[i] = children[i].take(pool);
-            known = known && entries[i].identity.known;
+            known = known && entries[i].identity.known();
         }
+        // White space between child elements is layout, not content.
+        const QString content = hasContentText ? TextPool::decoded(text) : QString();
         if (known) {
-            key.resize(0);
-            const auto add = [&key](QStringView name, const Identity &identity) {
+            key.assign(1, MapKind);
+            const auto add = [&key](char kind, int name, const Identity &identity) {
                 if (key.size() > TextPool::MaxSharedKey)
                     return;
-                key += name;
-                key += NameEnd;
+                writeNumber(key, kind, name);
                 identity.writeTo(key);
-                key += EntryEnd;
             };
             for (std::size_t i = 0; i < attributeCount; ++i)
-                add(lastAttributes[i].first, Identity::ofText(lastAttributes[i].second));
+                add(NameKind, attributes[i].name->number, Identity::ofText(attributes[i].value));
             for (std::size_t i = 0; i < used; ++i)
-                add(children[i].name, entries[i].identity);
+                add(NameKind, children[i].name->number, entries[i].identity);
             if (hasContentText)
-                add(TextKey, Identity::ofText(text));
+                add(ContentTextKind, 0, Identity::ofText({content, -1}));
             if (const std::pair<QVariant, int> *shared = pool.shared(key)) {
                 entries.clear();
                 return {shared->first, Identity::ofShared(shared->second)};
@@ -221,12 +242,11 @@ struct VariantTreeBuilder::Frame
         }
         QVariantMap map;
         for (std::size_t i = 0; i < attributeCount; ++i)
-            map.insert(lastAttributes[i].first, lastAttributes[i].second);
+            map.insert(attributes[i].name->text, attributes[i].value.text);
         for (std::size_t i = 0; i < used; ++i)
-            map.insert(children[i].name, entries[i].variant);
-        // White space between child elements is layout, not content.
+            map.insert(children[i].name->text, entries[i].variant);
         if (hasContentText)
-            map.insert(TextKey, QStringView(text).toString());
+            map.insert(TextKey, content);
         entries.clear();
         if (!known)
             return {QVariant(map), Identity()};
@@ -234,26 +254,29 @@ struct VariantTreeBuilder::Frame
         return {value, Identity::ofShared(pool.keep(key, value))};
     }
 
-    // Leaves the frame empty for reuse. lastText is the text the element
-    // before it at its place had; key room to write a shared map's key.
-    Value takeValue(TextPool &pool, QString &lastText, QString &key)
+    // Leaves the frame empty for reuse. last is the group this element
+    // belongs to, whose last text it may repeat; key room to write a shared
+    // map's key.
+    Value takeValue(TextPool &pool, Group &last, std::string &key)
     {
         Value value;
         if (used == 0 && attributeCount == 0) {
-            if (text.isEmpty()) {
+            if (text.empty()) {
                 // Empty element: an empty, non-null string.
                 const QString empty = QStringLiteral("");
-                value = {empty, Identity::ofText(empty)};
+                value = {empty, Identity::ofText({empty, -1})};
             } else {
-                if (lastText != text)
-                    lastText = pool.value(text);
-                value = {lastText, Identity::ofText(lastText)};
+                if (last.lastBytes != text) {
+                    last.lastBytes = text;
+                    last.lastText = pool.value(text);
+                }
+                value = {last.lastText.text, Identity::ofText(last.lastText)};
             }
         } else {
             value = takeMap(pool, key);
         }
         attributeCount = 0;
-        text.resize(0);
+        text.clear();
         hasContentText = false;
         used = 0;
         childIndex.clear();
@@ -266,33 +289,34 @@ VariantTreeBuilder::VariantTreeBuilder() : m_frames(1)
 
 VariantTreeBuilder::~VariantTreeBuilder() = default;
 
-bool VariantTreeBuilder::startElement(QStringView name, const QXmlStreamAttributes &attributes)
+bool VariantTreeBuilder::startElement(std::string_view name, const char *const *attributes)
 {
     if (m_depth >= static_cast<std::size_t>(MaxDepth))
         return false;
-    const std::size_t group = m_frames[m_depth].groupFor(name, m_pool);
+    const std::size_t group = m_frames[m_depth].groupFor(m_pool.name(name));
     ++m_depth;
     if (m_frames.size() <= m_depth)
         m_frames.emplace_back();
     Frame &frame = m_frames[m_depth];
     frame.groupInParent = group;
-    frame.attributeCount = std::size_t(attributes.size());
-    for (qsizetype i = 0; i < attributes.size(); ++i) {
-        const QXmlStreamAttribute &attribute = attributes[i];
-        if (std::size_t(i) == frame.lastAttributes.size())
-            frame.lastAttributes.emplace_back();
-        auto &[key, value] = frame.lastAttributes[std::size_t(i)];
-        const QStringView attributeName = attribute.qualifiedName();
-        if (key.size() != attributeName.size() + 1 ||
-            QStringView(key).sliced(1) != attributeName) {
-            m_attributeKey.resize(0);
-            m_attributeKey += QLatin1Char('@');
-            m_attributeKey += attributeName;
-            key = m_pool.name(m_attributeKey);
+    std::size_t count = 0;
+    for (; attributes[2 * count]; ++count) {
+        if (count == frame.attributes.size())
+            frame.attributes.emplace_back();
+        Frame::Attribute &attribute = frame.attributes[count];
+        const std::string_view attributeName = attributes[2 * count];
+        const bool first = !attribute.name;
+        if (first || attribute.nameBytes != attributeName) {
+            attribute.nameBytes = attributeName;
+            attribute.name = &m_pool.attributeName(attributeName);
         }
-        if (value != attribute.value())
-            value = m_pool.value(attribute.value());
+        const std::string_view value = attributes[2 * count + 1];
+        if (first || attribute.valueBytes != value) {
+            attribute.valueBytes = value;
+            attribute.value = m_pool.value(value);
+        }
     }
+    frame.attributeCount = count;
     return true;
 }
 
@@ -302,17 +326,17 @@ void VariantTreeBuilder::endElement()
         return;
     Frame &frame = m_frames[m_depth];
     Group &group = m_frames[m_depth - 1].children[frame.groupInParent];
-    group.add(frame.takeValue(m_pool, group.lastText, m_sharedKey));
+    group.add(frame.takeValue(m_pool, group, m_sharedKey));
     --m_depth;
 }
 
-void VariantTreeBuilder::characters(QStringView text, bool whitespace)
+void VariantTreeBuilder::characters(std::string_view text, bool layout)
 {
     if (m_depth == 0)
         return;
     Frame &frame = m_frames[m_depth];
     frame.text.append(text);
-    if (!whitespace)
+    if (!layout)
         frame.hasContentText = true;
 }
 
@@ -322,7 +346,8 @@ QVariant VariantTreeBuilder::takeResult()
     if (m_depth != 0 || document.used != 1 || document.children.front().count != 1)
         return {};
     QVariantMap root;
-    root.insert(document.children.front().name, document.children.front().take(m_pool).variant);
+    root.insert(document.children.front().name->text,
+                document.children.front().take(m_pool).variant);
     document.used = 0;
     return root;
 }

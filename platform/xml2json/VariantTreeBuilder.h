@@ -2,17 +2,16 @@
 
 #include "TextPool.h"
 
-#include <QStringView>
 #include <QVariant>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
-class QXmlStreamAttributes;
-
-// Builds the variant tree of one document from the reader's events. Open
-// elements live on an explicit stack, so nothing recurses on the document's
-// depth while it is read; depth is capped because the finished tree is freed
-// by Qt's own recursive destructors.
+// Builds the variant tree of one document from the parser's events, which
+// carry UTF-8. Open elements live on an explicit stack, so nothing recurses
+// on the document's depth while it is read; depth is capped because the
+// finished tree is freed by Qt's own recursive destructors.
 class VariantTreeBuilder
 {
 public:
@@ -24,10 +23,12 @@ public:
     VariantTreeBuilder(const VariantTreeBuilder &) = delete;
     VariantTreeBuilder &operator=(const VariantTreeBuilder &) = delete;
 
-    // False when the element would lie deeper than MaxDepth.
-    bool startElement(QStringView name, const QXmlStreamAttributes &attributes);
+    // attributes: names and values in turn, ended by a null pointer. False
+    // when the element would lie deeper than MaxDepth.
+    bool startElement(std::string_view name, const char *const *attributes);
     void endElement();
-    void characters(QStringView text, bool whitespace);
+    // layout: white space that only lays the document out.
+    void characters(std::string_view text, bool layout);
 
     // The root element as the single key of a map; invalid before it closed.
     QVariant takeResult();
@@ -41,8 +42,6 @@ private:
     // Tags, attribute keys, short texts and repeated maps and lists of this
     // document, each held once.
     TextPool m_pool;
-    // Where an attribute's key ('@' and its name) is put together.
-    QString m_attributeKey;
     // Where the key of a map that may be shared is put together.
-    QString m_sharedKey;
+    std::string m_sharedKey;
 };

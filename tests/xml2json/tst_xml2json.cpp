@@ -39,7 +39,11 @@ const Row rows[] = {
      "<a><b><c x=\"1\"/><c x=\"1\"><d>t</d></c></b><b><c x=\"1\"/><c x=\"1\"><d>u</d></c></b><b><c x=\"1\"/><c x=\"1\"><d>t</d></c></b><b><c>1</c><c x=\"1\"><d>t</d></c></b></a>",
      R"({"a":{"b":[{"c":[{"@x":"1"},{"@x":"1","d":"t"}]},{"c":[{"@x":"1"},{"@x":"1","d":"u"}]},{"c":[{"@x":"1"},{"@x":"1","d":"t"}]},{"c":["1",{"@x":"1","d":"t"}]}]}})"},
     {"a_thousand_levels_are_read", repeated("<a>", 1000) + 'x' + repeated("</a>", 1000), repeated(R"({"a":)", 1000).toLatin1() + R"("x")" + QByteArray(1000, '}')},
+    {"white_space_written_as_a_reference_or_in_CDATA_is_text", "<a><b/>&#x9;<![CDATA[ ]]></a>", R"({"a":{"b":"","#text":"\t "}})"},
+    {"a_declared_encoding_is_not_the_texts_own", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\u00e9</a>", R"({"a":"\u00e9"})"},
     {"empty_input_is_refused", "", ""},
+    {"versions_other_than_1_0_are_refused", "<?xml version=\"1.1\"?><a/>", ""},
+    {"a_name_with_two_prefixes_or_an_empty_part_is_refused", "<a:b:c/>", ""},
     {"unclosed_root_is_refused", "<a><b>1</b>", ""},
     {"any_DTD_is_refused_even_a_harmless_one", "<!DOCTYPE a><a>x</a>", ""},
     {"entities_declared_in_a_DTD_are_refused_before_they_expand", "<!DOCTYPE l [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><l>&b;&b;</l>", ""},
@@ -70,7 +74,8 @@ TEST(LongAnswer, ReadsAsInOnePieceWhateverCrossesTheReadersPortions)
     const std::tuple<const char *, QString, QString> rows[] = {
         {"line end", "a\r\nb", "a\nb"},
         {"entity and character reference", "&amp;&#x42;", "&B"},
-        {"surrogate pair", QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"surrogate pair", QString::fromUtf8("\xF0\x9F\x98\x80"),
+         QString::fromUtf8("\xF0\x9F\x98\x80")},
         {"CDATA", "<![CDATA[<b>]]>", "<b>"}};
     const QString tail = "</a>";
     for (const auto &[name, text, read] : rows) {
