@@ -51,9 +51,11 @@ public:
     int keep(std::string_view key, const QVariant &value);
 
 private:
+    // Not noexcept on purpose: the tables then keep each key's hash beside
+    // it and compare a key's bytes only where the hashes agree.
     struct Hash
     {
-        std::size_t operator()(std::string_view bytes) const noexcept
+        std::size_t operator()(std::string_view bytes) const
         {
             return std::hash<std::string_view>()(bytes);
         }
