@@ -213,41 +213,36 @@ private:
     qsizetype m_longest = 0;
 };
 
-// One rectangle of the document, read in one walk over its keys: looked up
-// one by one, they cost more than writing the rectangle out.
+// One rectangle of the document, its numbers read as they are written.
 struct Rectangle
 {
     // Empty for an entry that is no rectangle. A rectangle is an object with
     // a mode: anything else (null, a number, a text, an empty object) would
     // become a time frame with no mode.
     QString mode;
-    QJsonValue left{QJsonValue::Undefined};
-    QJsonValue right{QJsonValue::Undefined};
-    QJsonValue top{QJsonValue::Undefined};
-    QJsonValue bottom{QJsonValue::Undefined};
+    int left = 0;
+    int right = 0;
+    double top = 0;
+    double bottom = 0;
     QJsonObject triggers;
 };
 
+// Looked up by key: the parser keeps an object's keys sorted, and walking
+// them instead would make a text of every key.
 Rectangle rectangleOf(const QJsonValue &entry)
 {
     Rectangle rectangle;
     const QJsonObject object = entry.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const QString key = it.key();
-        const QJsonValue value = it.value();
-        if (key == DocKey::RecordingMode)
-            rectangle.mode = value.isString() ? value.toString() : QString();
-        else if (key == DocKey::Left)
-            rectangle.left = value;
-        else if (key == DocKey::Right)
-            rectangle.right = value;
-        else if (key == DocKey::Top)
-            rectangle.top = value;
-        else if (key == DocKey::Bottom)
-            rectangle.bottom = value;
-        else if (key == DocKey::TriggerEvents)
-            rectangle.triggers = value.toObject();
-    }
+    const QJsonValue mode = object.value(DocKey::RecordingMode);
+    if (!mode.isString())
+        return rectangle;
+    rectangle.mode = mode.toString();
+    rectangle.left = integerOf(object.value(DocKey::Left));
+    rectangle.right = integerOf(object.value(DocKey::Right));
+    rectangle.top = numberOf(object.value(DocKey::Top));
+    rectangle.bottom = numberOf(object.value(DocKey::Bottom));
+    if (rectangle.mode == RecordingMode::Event)
+        rectangle.triggers = object.value(DocKey::TriggerEvents).toObject();
     return rectangle;
 }
 
@@ -323,9 +318,9 @@ void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QSt
         if (modeText.isEmpty())
             continue;
         days.resize(0);
-        appendDays(days, integerOf(rectangle.left), integerOf(rectangle.right));
+        appendDays(days, rectangle.left, rectangle.right);
         interval.resize(0);
-        appendInterval(interval, numberOf(rectangle.top), numberOf(rectangle.bottom));
+        appendInterval(interval, rectangle.top, rectangle.bottom);
         const QJsonObject events =
             modeText == RecordingMode::Event ? rectangle.triggers : QJsonObject();
         if (modeText == RecordingMode::Event && events.isEmpty())
