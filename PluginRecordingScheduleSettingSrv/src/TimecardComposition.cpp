@@ -9,6 +9,8 @@
 #include "TraceLog.h"
 #include "TriggerTable.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -227,20 +229,23 @@ struct Rectangle
     QJsonObject triggers;
 };
 
-// Looked up by key: the parser keeps an object's keys sorted, and walking
-// them instead would make a text of every key.
+// Looked up by key rather than walked: a walk makes a text of every key.
+// Looked up in the same data read as a map: its lookups compare the parser's
+// ASCII keys as they are, where the object's decode them character by
+// character at twice the cost.
 Rectangle rectangleOf(const QJsonValue &entry)
 {
     Rectangle rectangle;
     const QJsonObject object = entry.toObject();
-    const QJsonValue mode = object.value(DocKey::RecordingMode);
+    const QCborMap map = QCborMap::fromJsonObject(object);
+    const QCborValue mode = map.value(DocKey::RecordingMode);
     if (!mode.isString())
         return rectangle;
     rectangle.mode = mode.toString();
-    rectangle.left = integerOf(object.value(DocKey::Left));
-    rectangle.right = integerOf(object.value(DocKey::Right));
-    rectangle.top = numberOf(object.value(DocKey::Top));
-    rectangle.bottom = numberOf(object.value(DocKey::Bottom));
+    rectangle.left = integerOf(map.value(DocKey::Left).toJsonValue());
+    rectangle.right = integerOf(map.value(DocKey::Right).toJsonValue());
+    rectangle.top = numberOf(map.value(DocKey::Top).toJsonValue());
+    rectangle.bottom = numberOf(map.value(DocKey::Bottom).toJsonValue());
     if (rectangle.mode == RecordingMode::Event)
         rectangle.triggers = object.value(DocKey::TriggerEvents).toObject();
     return rectangle;
