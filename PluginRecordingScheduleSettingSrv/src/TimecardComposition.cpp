@@ -222,18 +222,55 @@ struct Rectangle
     // a mode: anything else (null, a number, a text, an empty object) would
     // become a time frame with no mode.
     QString mode;
+    QString escapedMode;
     int left = 0;
     int right = 0;
     double top = 0;
     double bottom = 0;
-    QJsonObject triggers;
+    // An event's trigger event object as read, and the rectangle to read it
+    // from as an object when its settings are needed.
+    QCborValue triggers;
+    QJsonObject object;
+};
+
+// The modes of one document as read, each with its text and the text
+// escaped: a schedule has a mode or two, and every rectangle would otherwise
+// make both texts again. Past a few modes, each is made where it stands.
+class Modes
+{
+public:
+    void textsOf(const QCborValue &mode, QString &text, QString &escaped)
+    {
+        for (const Known &known : m_known) {
+            if (known.value == mode) {
+                text = known.text;
+                escaped = known.escaped;
+                return;
+            }
+        }
+        text = mode.toString();
+        // Escaped: a mode with '<' would otherwise end the element.
+        escaped = TimecardTemplate::escaped(text);
+        if (m_known.size() < Kept)
+            m_known.push_back({mode, text, escaped});
+    }
+
+private:
+    static constexpr size_t Kept = 4;
+    struct Known
+    {
+        QCborValue value;
+        QString text;
+        QString escaped;
+    };
+    std::vector<Known> m_known;
 };
 
 // Looked up by key rather than walked: a walk makes a text of every key.
 // Looked up in the same data read as a map: its lookups compare the parser's
 // ASCII keys as they are, where the object's decode them character by
 // character at twice the cost.
-Rectangle rectangleOf(const QJsonValue &entry)
+Rectangle rectangleOf(const QJsonValue &entry, Modes &modes)
 {
     Rectangle rectangle;
     const QJsonObject object = entry.toObject();
@@ -241,13 +278,15 @@ Rectangle rectangleOf(const QJsonValue &entry)
     const QCborValue mode = map.value(DocKey::RecordingMode);
     if (!mode.isString())
         return rectangle;
-    rectangle.mode = mode.toString();
+    modes.textsOf(mode, rectangle.mode, rectangle.escapedMode);
     rectangle.left = integerOf(map.value(DocKey::Left).toJsonValue());
     rectangle.right = integerOf(map.value(DocKey::Right).toJsonValue());
     rectangle.top = numberOf(map.value(DocKey::Top).toJsonValue());
     rectangle.bottom = numberOf(map.value(DocKey::Bottom).toJsonValue());
-    if (rectangle.mode == RecordingMode::Event)
-        rectangle.triggers = object.value(DocKey::TriggerEvents).toObject();
+    if (rectangle.mode == RecordingMode::Event) {
+        rectangle.triggers = map.value(DocKey::TriggerEvents);
+        rectangle.object = object;
+    }
     return rectangle;
 }
 
@@ -302,8 +341,9 @@ void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QSt
     std::vector<Rectangle> read;
     read.reserve(size_t(list.size()));
     qsizetype bound = out.size();
+    Modes modes;
     for (const QJsonValue entry : list) {
-        read.push_back(rectangleOf(entry));
+        read.push_back(rectangleOf(entry, modes));
         bound += elementBound(read.back().mode);
     }
     out.reserve(bound);
@@ -312,12 +352,11 @@ void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QSt
     // fresh allocation.
     QString days;
     QString interval;
-    QString mode;
     // The last trigger elements written: rectangles of one schedule mostly
     // share their triggers, and the elements are then not written again.
     QString triggers;
     std::optional<TriggerWriter::Settings> written;
-    QJsonObject writtenEvents;
+    QCborValue writtenEvents;
     for (const Rectangle &rectangle : read) {
         const QString &modeText = rectangle.mode;
         if (modeText.isEmpty())
@@ -326,15 +365,17 @@ void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QSt
         appendDays(days, rectangle.left, rectangle.right);
         interval.resize(0);
         appendInterval(interval, rectangle.top, rectangle.bottom);
-        const QJsonObject events =
-            modeText == RecordingMode::Event ? rectangle.triggers : QJsonObject();
-        if (modeText == RecordingMode::Event && events.isEmpty())
+        const QCborValue &events = rectangle.triggers;
+        const bool hasEvents = events.isMap() && !events.toMap().isEmpty();
+        if (modeText == RecordingMode::Event && !hasEvents)
             TRACE_ERROR("trigget events map is empty");
         std::optional<TriggerWriter::Settings> settings;
-        if (!events.isEmpty()) {
-            // An object equal to the last one read sets the same triggers.
+        if (hasEvents) {
+            // An object the same as the last one read sets the same
+            // triggers; compared as read, without a text of each key.
             if (!written || events != writtenEvents) {
-                settings = TriggerWriter::instance().settingsOf(events);
+                settings = TriggerWriter::instance().settingsOf(
+                    rectangle.object.value(DocKey::TriggerEvents).toObject());
                 writtenEvents = events;
             } else {
                 settings = written;
@@ -345,11 +386,8 @@ void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QSt
             TriggerWriter::instance().append(triggers, *settings);
             written = settings;
         }
-        // Escaped: a mode with '<' would otherwise end the element.
-        mode.resize(0);
-        TimecardTemplate::appendEscaped(mode, modeText);
-        elementPattern.appendFilled(out,
-                                    {days, interval, mode, settings ? triggers : QStringView()});
+        elementPattern.appendFilled(
+            out, {days, interval, rectangle.escapedMode, settings ? triggers : QStringView()});
     }
 }
 
