@@ -215,7 +215,8 @@ private:
     qsizetype m_longest = 0;
 };
 
-// One rectangle of the document, its numbers read as they are written.
+// One rectangle of the document, read once: its numbers as the element takes
+// them, its mode as a text and escaped.
 struct Rectangle
 {
     // Empty for an entry that is no rectangle. A rectangle is an object with
