@@ -111,13 +111,14 @@ inline const QString Event = QStringLiteral("Event");
 
 // Keys of the schedule content document.
 namespace DocKey {
-inline const QString Rectangles = QStringLiteral("Rectangles");
-inline const QString Bottom = QStringLiteral("Bottom");
-inline const QString Left = QStringLiteral("Left");
-inline const QString Right = QStringLiteral("Right");
-inline const QString Top = QStringLiteral("Top");
-inline const QString RecordingMode = QStringLiteral("RecordingMode");
-inline const QString TriggerEvents = QStringLiteral("triggerEvents");
+// Latin-1: looked up in the parsed document without a text of their own.
+inline constexpr QLatin1String Rectangles{"Rectangles"};
+inline constexpr QLatin1String Bottom{"Bottom"};
+inline constexpr QLatin1String Left{"Left"};
+inline constexpr QLatin1String Right{"Right"};
+inline constexpr QLatin1String Top{"Top"};
+inline constexpr QLatin1String RecordingMode{"RecordingMode"};
+inline constexpr QLatin1String TriggerEvents{"triggerEvents"};
 } // namespace DocKey
 
 // Request templates; markers %1 to %5 are filled in one pass.

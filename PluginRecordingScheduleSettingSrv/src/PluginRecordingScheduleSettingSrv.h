@@ -56,8 +56,6 @@ private:
 
     // Translation of time cards into the client's schedule document.
     QString ParseSchedule(const QList<QVariant> &mappings) const;
-    QString ParseTriggerEvents(const QVariantMap &mapping) const;
-    QString ParseDITraditionalRec(int mode) const;
     QString GetCustomizeSchedule(const QVariantMap &timecard) const;
     QVariantMap ParseScheduleTimecard(const QList<QVariant> &timecards,
                                       const QList<int> &timecardIds) const;

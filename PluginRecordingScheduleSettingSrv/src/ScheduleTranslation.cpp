@@ -188,10 +188,9 @@ void appendRectangles(QString &document, const std::vector<std::pair<qint64, qin
 // Empty when a value is not a text.
 using TriggerTexts = std::array<std::pair<const QChar *, qsizetype>, Triggers::Rows.size()>;
 
-std::optional<TriggerTexts> triggerTexts(const QVariantMap &mapping)
+std::optional<TriggerTexts> triggerTexts(const TriggerValues &values)
 {
     TriggerTexts texts{};
-    const TriggerValues values = triggerValues(mapping);
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (!values[i])
             continue;
@@ -201,6 +200,79 @@ std::optional<TriggerTexts> triggerTexts(const QVariantMap &mapping)
         texts[i] = {text.constData(), text.size()};
     }
     return texts;
+}
+
+// The recording states that follow "di", made once for each of the eight
+// ways the digital input mask reads: a reply of many time cards would
+// otherwise make them again for each.
+const QString &digitalInputText(int mode)
+{
+    static const auto texts = [] {
+        std::array<QString, 8> made;
+        for (std::size_t i = 0; i < made.size(); ++i)
+            made[i] = QLatin1String(",\"traditional\":") + boolText((i & 4) != 0) +
+                      QLatin1String(",\"recordingStateTrigger\":") + boolText((i & 2) != 0) +
+                      QLatin1String(",\"recordingStateNormal\":") + boolText((i & 1) != 0);
+        return made;
+    }();
+    return texts[(mode >= 1 ? 4 : 0) + (mode == 1 || mode == 3 ? 2 : 0) +
+                 (mode == 2 || mode == 3 ? 1 : 0)];
+}
+
+// The row of the table whose element a time card names so.
+std::size_t rowOf(const QString &element)
+{
+    std::size_t row = 0;
+    while (row + 1 < Triggers::Rows.size() && Triggers::Rows[row].element != element)
+        ++row;
+    return row;
+}
+
+// The trigger event object of an event frame whose rows hold these values.
+QString triggerEvents(const TriggerValues &values)
+{
+    static const std::size_t digitalInputRow = rowOf(TimecardKey::DigiInput);
+    static const std::size_t fallingRow = rowOf(TimecardKey::StopUntilDIFalling);
+    static const std::size_t risingRow = rowOf(TimecardKey::StopUntilDIRising);
+    // Sized once for every row and its comma: grown entry by entry, the text
+    // would be copied over several times.
+    static const qsizetype longest = [] {
+        qsizetype size = 64 + digitalInputText(3).size();
+        for (const RowTexts &row : rowTexts())
+            size += row.entry[0].size() + 1;
+        return size;
+    }();
+    const QVariant *digitalInput = values[digitalInputRow];
+    const int mode = digitalInput ? integer(*digitalInput) : 0;
+    const bool falling = values[fallingRow] && flag(*values[fallingRow]);
+    const bool rising = values[risingRow] && flag(*values[risingRow]);
+
+    QString triggers;
+    triggers.reserve(longest);
+    triggers += QLatin1String(",\"triggerEvents\":{");
+    // The rows of one kind in table order; an optional one only when the time
+    // card has its element: a server that does not know an analytic leaves
+    // it out, and so does the document.
+    const auto writeRows = [&](Triggers::Row::Kind kind) {
+        for (std::size_t i = 0; i < Triggers::Rows.size(); ++i) {
+            if (Triggers::Rows[i].kind != kind)
+                continue;
+            const QVariant *value = values[i];
+            if (kind == Triggers::Row::OptionalFlag && !value)
+                continue;
+            if (!triggers.endsWith(QLatin1Char('{')))
+                triggers += QLatin1Char(',');
+            triggers += rowTexts()[i].entry[value && flag(*value) ? 1 : 0];
+        }
+    };
+    writeRows(Triggers::Row::Flag);
+    writeRows(Triggers::Row::OptionalFlag);
+    triggers += QLatin1String(",\"di\":");
+    triggers += boolText(mode >= 1 || falling || rising);
+    triggers += digitalInputText(mode);
+    writeRows(Triggers::Row::StopFlag);
+    triggers += QLatin1Char('}');
+    return triggers;
 }
 
 } // namespace
@@ -225,9 +297,10 @@ QString PluginRecordingScheduleSettingSrv::ParseSchedule(const QList<QVariant> &
         }
         QString triggers;
         if (modeText == RecordingMode::Event) {
-            std::optional<TriggerTexts> texts = triggerTexts(mapping);
+            const TriggerValues values = triggerValues(mapping);
+            std::optional<TriggerTexts> texts = triggerTexts(values);
             if (!texts || texts != lastTexts)
-                lastTriggers = ParseTriggerEvents(mapping);
+                lastTriggers = triggerEvents(values);
             lastTexts = std::move(texts);
             triggers = lastTriggers;
         }
@@ -243,46 +316,6 @@ QString PluginRecordingScheduleSettingSrv::ParseSchedule(const QList<QVariant> &
     // hold up to twice their size.
     document.squeeze();
     return document;
-}
-
-QString PluginRecordingScheduleSettingSrv::ParseTriggerEvents(const QVariantMap &mapping) const
-{
-    const int digitalInput = integer(mapping.value(TimecardKey::DigiInput));
-    const bool falling = flag(mapping.value(TimecardKey::StopUntilDIFalling));
-    const bool rising = flag(mapping.value(TimecardKey::StopUntilDIRising));
-
-    QString triggers = QStringLiteral(",\"triggerEvents\":{");
-    const TriggerValues values = triggerValues(mapping);
-    // The rows of one kind in table order; an optional one only when the time
-    // card has its element: a server that does not know an analytic leaves
-    // it out, and so does the document.
-    const auto writeRows = [&](Triggers::Row::Kind kind) {
-        for (std::size_t i = 0; i < Triggers::Rows.size(); ++i) {
-            if (Triggers::Rows[i].kind != kind)
-                continue;
-            const QVariant *value = values[i];
-            if (kind == Triggers::Row::OptionalFlag && !value)
-                continue;
-            if (!triggers.endsWith(QLatin1Char('{')))
-                triggers += QLatin1Char(',');
-            triggers += rowTexts()[i].entry[value && flag(*value) ? 1 : 0];
-        }
-    };
-    writeRows(Triggers::Row::Flag);
-    writeRows(Triggers::Row::OptionalFlag);
-    triggers += QLatin1String(",\"di\":");
-    triggers += boolText(digitalInput >= 1 || falling || rising);
-    triggers += ParseDITraditionalRec(digitalInput);
-    writeRows(Triggers::Row::StopFlag);
-    triggers += QLatin1Char('}');
-    return triggers;
-}
-
-QString PluginRecordingScheduleSettingSrv::ParseDITraditionalRec(int mode) const
-{
-    return QLatin1String(",\"traditional\":") + boolText(mode >= 1) +
-           QLatin1String(",\"recordingStateTrigger\":") + boolText(mode == 1 || mode == 3) +
-           QLatin1String(",\"recordingStateNormal\":") + boolText(mode == 2 || mode == 3);
 }
 
 QString PluginRecordingScheduleSettingSrv::GetCustomizeSchedule(const QVariantMap &timecard) const

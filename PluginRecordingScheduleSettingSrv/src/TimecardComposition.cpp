@@ -9,6 +9,8 @@
 #include "TraceLog.h"
 #include "TriggerTable.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -213,40 +215,78 @@ private:
     qsizetype m_longest = 0;
 };
 
-// One rectangle of the document, read in one walk over its keys: looked up
-// one by one, they cost more than writing the rectangle out.
+// One rectangle of the document, read once: its numbers as the element takes
+// them, its mode as a text and escaped.
 struct Rectangle
 {
     // Empty for an entry that is no rectangle. A rectangle is an object with
     // a mode: anything else (null, a number, a text, an empty object) would
     // become a time frame with no mode.
     QString mode;
-    QJsonValue left{QJsonValue::Undefined};
-    QJsonValue right{QJsonValue::Undefined};
-    QJsonValue top{QJsonValue::Undefined};
-    QJsonValue bottom{QJsonValue::Undefined};
-    QJsonObject triggers;
+    QString escapedMode;
+    int left = 0;
+    int right = 0;
+    double top = 0;
+    double bottom = 0;
+    // An event's trigger event object as read, and the rectangle to read it
+    // from as an object when its settings are needed.
+    QCborValue triggers;
+    QJsonObject object;
 };
 
-Rectangle rectangleOf(const QJsonValue &entry)
+// The modes of one document as read, each with its text and the text
+// escaped: a schedule has a mode or two, and every rectangle would otherwise
+// make both texts again. Past a few modes, each is made where it stands.
+class Modes
+{
+public:
+    void textsOf(const QCborValue &mode, QString &text, QString &escaped)
+    {
+        for (const Known &known : m_known) {
+            if (known.value == mode) {
+                text = known.text;
+                escaped = known.escaped;
+                return;
+            }
+        }
+        text = mode.toString();
+        // Escaped: a mode with '<' would otherwise end the element.
+        escaped = TimecardTemplate::escaped(text);
+        if (m_known.size() < Kept)
+            m_known.push_back({mode, text, escaped});
+    }
+
+private:
+    static constexpr size_t Kept = 4;
+    struct Known
+    {
+        QCborValue value;
+        QString text;
+        QString escaped;
+    };
+    std::vector<Known> m_known;
+};
+
+// Looked up by key rather than walked: a walk makes a text of every key.
+// Looked up in the same data read as a map: its lookups compare the parser's
+// ASCII keys as they are, where the object's decode them character by
+// character at twice the cost.
+Rectangle rectangleOf(const QJsonValue &entry, Modes &modes)
 {
     Rectangle rectangle;
     const QJsonObject object = entry.toObject();
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const QString key = it.key();
-        const QJsonValue value = it.value();
-        if (key == DocKey::RecordingMode)
-            rectangle.mode = value.isString() ? value.toString() : QString();
-        else if (key == DocKey::Left)
-            rectangle.left = value;
-        else if (key == DocKey::Right)
-            rectangle.right = value;
-        else if (key == DocKey::Top)
-            rectangle.top = value;
-        else if (key == DocKey::Bottom)
-            rectangle.bottom = value;
-        else if (key == DocKey::TriggerEvents)
-            rectangle.triggers = value.toObject();
+    const QCborMap map = QCborMap::fromJsonObject(object);
+    const QCborValue mode = map.value(DocKey::RecordingMode);
+    if (!mode.isString())
+        return rectangle;
+    modes.textsOf(mode, rectangle.mode, rectangle.escapedMode);
+    rectangle.left = integerOf(map.value(DocKey::Left).toJsonValue());
+    rectangle.right = integerOf(map.value(DocKey::Right).toJsonValue());
+    rectangle.top = numberOf(map.value(DocKey::Top).toJsonValue());
+    rectangle.bottom = numberOf(map.value(DocKey::Bottom).toJsonValue());
+    if (rectangle.mode == RecordingMode::Event) {
+        rectangle.triggers = map.value(DocKey::TriggerEvents);
+        rectangle.object = object;
     }
     return rectangle;
 }
@@ -302,8 +342,9 @@ void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QSt
     std::vector<Rectangle> read;
     read.reserve(size_t(list.size()));
     qsizetype bound = out.size();
+    Modes modes;
     for (const QJsonValue entry : list) {
-        read.push_back(rectangleOf(entry));
+        read.push_back(rectangleOf(entry, modes));
         bound += elementBound(read.back().mode);
     }
     out.reserve(bound);
@@ -312,29 +353,30 @@ void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QSt
     // fresh allocation.
     QString days;
     QString interval;
-    QString mode;
     // The last trigger elements written: rectangles of one schedule mostly
     // share their triggers, and the elements are then not written again.
     QString triggers;
     std::optional<TriggerWriter::Settings> written;
-    QJsonObject writtenEvents;
+    QCborValue writtenEvents;
     for (const Rectangle &rectangle : read) {
         const QString &modeText = rectangle.mode;
         if (modeText.isEmpty())
             continue;
         days.resize(0);
-        appendDays(days, integerOf(rectangle.left), integerOf(rectangle.right));
+        appendDays(days, rectangle.left, rectangle.right);
         interval.resize(0);
-        appendInterval(interval, numberOf(rectangle.top), numberOf(rectangle.bottom));
-        const QJsonObject events =
-            modeText == RecordingMode::Event ? rectangle.triggers : QJsonObject();
-        if (modeText == RecordingMode::Event && events.isEmpty())
+        appendInterval(interval, rectangle.top, rectangle.bottom);
+        const QCborValue &events = rectangle.triggers;
+        const bool hasEvents = events.isMap() && !events.toMap().isEmpty();
+        if (modeText == RecordingMode::Event && !hasEvents)
             TRACE_ERROR("trigget events map is empty");
         std::optional<TriggerWriter::Settings> settings;
-        if (!events.isEmpty()) {
-            // An object equal to the last one read sets the same triggers.
+        if (hasEvents) {
+            // An object the same as the last one read sets the same
+            // triggers; compared as read, without a text of each key.
             if (!written || events != writtenEvents) {
-                settings = TriggerWriter::instance().settingsOf(events);
+                settings = TriggerWriter::instance().settingsOf(
+                    rectangle.object.value(DocKey::TriggerEvents).toObject());
                 writtenEvents = events;
             } else {
                 settings = written;
@@ -345,11 +387,8 @@ void RecordingSettingControl::ComposeScheRecTimeframeMsg(QString &out, const QSt
             TriggerWriter::instance().append(triggers, *settings);
             written = settings;
         }
-        // Escaped: a mode with '<' would otherwise end the element.
-        mode.resize(0);
-        TimecardTemplate::appendEscaped(mode, modeText);
-        elementPattern.appendFilled(out,
-                                    {days, interval, mode, settings ? triggers : QStringView()});
+        elementPattern.appendFilled(
+            out, {days, interval, rectangle.escapedMode, settings ? triggers : QStringView()});
     }
 }
 

@@ -96,6 +96,9 @@ bool flag(const QVariant &value)
     // lookup of that conversion for every trigger of every frame.
     if (value.typeId() == QMetaType::QString) {
         const QString &text = *static_cast<const QString *>(value.constData());
+        // One character, as nearly every trigger element holds: only "0" is off.
+        if (text.size() == 1)
+            return text.front() != u'0';
         return !(text.isEmpty() || text == QLatin1String("0") ||
                  text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
     }

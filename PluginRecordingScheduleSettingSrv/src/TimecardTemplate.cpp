@@ -2,6 +2,8 @@
 
 #include "RecordingScheduleSettingConstants.h"
 
+#include <algorithm>
+
 namespace TimecardTemplate {
 
 void appendFilled(QString &out, QStringView pattern, std::initializer_list<QStringView> args)
@@ -59,16 +61,33 @@ Pattern::Pattern(QStringView pattern)
 
 void Pattern::appendFilled(QString &out, std::initializer_list<QStringView> args) const
 {
+    // Sized once, then copied into: filled for every rectangle of a schedule,
+    // appended piece by piece it costs more than its characters. A marker
+    // without its argument stays as it stands, as in the one-pass fill.
     const auto count = static_cast<int>(args.size());
+    qsizetype size = out.size();
     for (const Piece &piece : m_pieces) {
-        out.append(piece.text);
+        size += piece.text.size();
+        if (piece.marker != 0)
+            size += piece.marker <= count ? args.begin()[piece.marker - 1].size() : 2;
+    }
+    qsizetype at = out.size();
+    out.resize(size);
+    QChar *to = out.data();
+    const auto copy = [&](QStringView text) {
+        std::copy_n(text.data(), text.size(), to + at);
+        at += text.size();
+    };
+    for (const Piece &piece : m_pieces) {
+        copy(piece.text);
         if (piece.marker == 0)
             continue;
-        // A marker without its argument stays as it stands, as in the one-pass fill.
-        if (piece.marker <= count)
-            out.append(args.begin()[piece.marker - 1]);
-        else
-            out.append(QLatin1Char('%')).append(QChar(u'0' + piece.marker));
+        if (piece.marker <= count) {
+            copy(args.begin()[piece.marker - 1]);
+        } else {
+            to[at++] = QLatin1Char('%');
+            to[at++] = QChar(u'0' + piece.marker);
+        }
     }
 }
 

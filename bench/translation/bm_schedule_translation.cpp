@@ -93,6 +93,23 @@ QList<QVariant> timecards(int count)
     return result;
 }
 
+// Run over the same input pass after pass, a tenth of the size stays in the
+// caches from one pass to the next where the full size cannot: the scaling
+// would then weigh a warm input against a cold one. Every pass starts with
+// the caches holding other data, at every size, ours and the baseline alike.
+// Read, not written: written lines would be written back during the pass.
+void evictCaches(benchmark::State &state)
+{
+    // Twice the last-level cache of the machines this runs on.
+    static const std::vector<char> other(std::size_t(64) << 20, 1);
+    state.PauseTiming();
+    char sum = 0;
+    for (std::size_t i = 0; i < other.size(); i += 64)
+        sum = char(sum + other[i]);
+    benchmark::DoNotOptimize(sum);
+    state.ResumeTiming();
+}
+
 // The schedule documents of one "GetAllScheduleRecInfo" reply.
 QStringList translate(PluginRecordingScheduleSettingSrv &plugin)
 {
@@ -111,6 +128,7 @@ void runAllScheduleRecInfo(benchmark::State &state, const QList<QVariant> &input
     plugin.SetRecordingSettingControl(QSharedPointer<AnsweringControl>::create(input));
     qsizetype written = 0;
     for (auto _ : state) {
+        evictCaches(state);
         for (const QString &document : translate(plugin))
             written += document.size();
     }
@@ -127,6 +145,7 @@ void baseline(benchmark::State &state, const QList<QVariant> &input)
         rectangles.push_back(QJsonDocument::fromJson(document.toUtf8()));
     qsizetype written = 0;
     for (auto _ : state) {
+        evictCaches(state);
         for (const QJsonDocument &document : rectangles)
             written += document.toJson(QJsonDocument::Compact).size();
     }
