@@ -204,7 +204,8 @@ void BM_ServerWrite(benchmark::State &state)
 }
 
 // The bare statements on a database the server created: no XML either way,
-// each statement prepared once, as the server keeps them.
+// each statement prepared once, as the server keeps them, on a connection
+// set up as the server's (its camera rows' owner checked on each insert).
 struct SqlSetup
 {
     ServerSetup server;
@@ -217,6 +218,7 @@ struct SqlSetup
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        pragma.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     }
     ~SqlSetup()
     {
