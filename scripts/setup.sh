@@ -9,7 +9,7 @@ packages=(
     clang libclang-rt-14-dev
     libcpp-httplib-dev libexpat1-dev
     chromium chromium-driver python3-selenium nodejs
-    dpkg-dev file
+    dpkg-dev file time
 )
 
 missing=()
