@@ -99,8 +99,7 @@ bool flag(const QVariant &value)
         // One character, as nearly every trigger element holds: only "0" is off.
         if (text.size() == 1)
             return text.front() != u'0';
-        return !(text.isEmpty() || text == QLatin1String("0") ||
-                 text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+        return !(text.isEmpty() || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
     }
     return value.toBool();
 }
